@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/shell.h"
+
+namespace tavelin {
+
+inline constexpr std::string_view kTrayId = "main";
+
+// Recomputes the tray icon's tooltip and sets it. Never fails; callers must not hold the
+// schedule's config lock.
+void update_tray_tooltip(Shell& app);
+
+// The tooltip's lines joined by "\r\n", within 63 code points: the title always, the status
+// line when it fits, the next-run line whole or cut.
+std::string compose_tooltip(std::string_view title, std::string_view status_line,
+                            const std::optional<std::string>& next_run_line);
+
+}  // namespace tavelin

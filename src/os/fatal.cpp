@@ -1,0 +1,14 @@
+#include "os/fatal.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tavelin {
+
+void fatal(std::string_view message) {
+  std::fprintf(stderr, "fatal: %.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(stderr);
+  std::_Exit(101);
+}
+
+}  // namespace tavelin

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "os/result.h"
+
+namespace tavelin {
+
+inline constexpr std::string_view kAppIdentifier = "com.morvek.tavelin";
+
+// An environment variable that is set and not empty.
+std::optional<std::string> env_var(const char* name);
+
+// The per-user folder that holds the store file and the web view's profile. Not created here.
+Result<std::filesystem::path> user_data_folder();
+
+// The running program's own file.
+Result<std::filesystem::path> current_exe_path();
+
+// The operating system's text for an error number: "<message> (os error <code>)".
+std::string os_error_text(int error_number);
+
+}  // namespace tavelin

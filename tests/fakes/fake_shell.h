@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_clock.h"
+#include "shell/shell.h"
+
+namespace tavelin::testing {
+
+// One call the program made on the shell.
+struct ShellCall {
+  std::string kind;  // "notification", "event", "tooltip", "stdout", "stderr"
+  std::string first;   // title, event name, tooltip text or line
+  std::string second;  // notification body
+  Json payload;        // event payload
+
+  bool operator==(const ShellCall&) const = default;
+};
+
+// A shell without windows that records what the program asks of it. The store is the real
+// plug-in over a folder of the test's; threads are real and counted, so a test can wait for them.
+class FakeShell : public Shell {
+ public:
+  explicit FakeShell(std::filesystem::path data_folder);
+  ~FakeShell() override;
+
+  StateRegistry& state() override { return registry_; }
+  Result<std::shared_ptr<JsonStore>> open_store(std::string_view file_name) override;
+  void emit_to_page(std::string_view event, const Json& payload) override;
+  void show_notification(std::string_view title, std::string_view body) override;
+  bool set_tray_tooltip(std::string_view tray_id, std::string_view text) override;
+  void print_stdout(std::string_view line) override;
+  void print_stderr(std::string_view line) override;
+  std::vector<std::string> command_line_args() override { return args; }
+  Result<std::filesystem::path> executable_path() override { return exe; }
+  Clock& clock() override { return fake_clock; }
+
+  std::vector<ShellCall> calls() const;
+  std::vector<ShellCall> calls_of(std::string_view kind) const;
+  // Waits until every thread the program started has ended; false on time-out.
+  bool wait_for_threads(std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+  // Set by tests.
+  std::optional<std::string> store_error;  // every open_store fails with this text
+  bool has_tray = true;
+  std::vector<std::string> args{"tavelin"};
+  std::filesystem::path exe;
+  FakeClock fake_clock;
+
+ protected:
+  void start_thread(std::string name, std::function<void()> body) override;
+
+ private:
+  void record(ShellCall call);
+
+  StateRegistry registry_;
+  JsonStorePlugin store_plugin_;
+  mutable std::mutex mutex_;
+  std::condition_variable threads_done_;
+  std::vector<ShellCall> calls_;
+  int running_threads_ = 0;
+};
+
+}  // namespace tavelin::testing
