@@ -58,5 +58,7 @@ export default defineConfig({
   test: {
     include: ['tests/unit/**/*.test.js'],
     environment: 'node',
+    // Local times in the tests are read in one fixed zone without daylight saving.
+    env: { TZ: 'Asia/Shanghai' },
   },
 });
