@@ -137,3 +137,26 @@ export async function eventually(predicate, what, timeoutMs = 5000) {
     await new Promise((r) => setTimeout(r, 25));
   }
 }
+
+/** Opens the main page after `setup(broker)` and waits until its start-up loads have ended. */
+export async function openMainPage(browser, { setup, ...options } = {}) {
+  const world = await openWorld(browser, { locale: 'en-US', ...options });
+  setup?.(world.broker);
+  const page = await world.openPage('main');
+  await page.waitForSelector('#loading-screen', { state: 'detached' });
+  return { world, page };
+}
+
+export const statusOf = (page) => page.locator('.status-bar').textContent();
+
+/** Runs `body` in a fresh world and always closes it, so that one failure does not leak. */
+export function withBrowser(nodeTest) {
+  let browser;
+  nodeTest.before(async () => {
+    browser = await launchBrowser();
+  });
+  nodeTest.after(async () => {
+    await browser?.close();
+  });
+  return () => browser;
+}
