@@ -19,7 +19,7 @@ export async function startServer(documents = {}) {
   const requests = [];
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    requests.push(path);
+    requests.push(req.url);
     const send = (status, body, type) => {
       res.writeHead(status, { 'Content-Type': type ?? 'text/plain' });
       res.end(body);
