@@ -125,7 +125,7 @@ export default function MainPage() {
     invokeCommand('set_language', { lang: i18n.language }).catch((error) =>
       console.error('Failed to sync language to backend:', error),
     );
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // The loads are rebuilt with each language, so the language need not be listed itself.
   }, [loadPrinters, loadDocuments, loadLastPrint, loadSchedulerConfig]);
 
   useLoadingScreenRemoval(initialLoading);

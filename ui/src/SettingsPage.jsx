@@ -102,7 +102,7 @@ export default function SettingsPage() {
     invokeCommand('set_language', { lang: i18n.language }).catch((error) =>
       console.error('Failed to sync language to backend:', error),
     );
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // Once per mount, with the language of that moment.
   }, []);
 
   const onSettingsSync = useCallback((payload) => {

@@ -109,7 +109,7 @@ export function useScheduleEditor(page) {
     if (form === lastSyncedConfig.current) return;
     lastSyncedConfig.current = form;
     pushSchedulerConfig(values);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // The page language is an input although unread: a change of it must be able to push.
   }, [initialLoading, schedulerActive, printTime, selectedPrinter, selectedDocument, weekdays, language]);
 
   const onSettingsSync = useCallback(
