@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <utility>
 
 #include "os/paths.h"
 
@@ -51,23 +50,6 @@ int prepare(SpawnSetup& setup) {
 }
 
 }  // namespace
-
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : id_(std::exchange(other.id_, 0)),
-      handle_(std::exchange(other.handle_, nullptr)),
-      reaped_(std::exchange(other.reaped_, true)) {}
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-  if (this != &other) {
-    release();
-    id_ = std::exchange(other.id_, 0);
-    handle_ = std::exchange(other.handle_, nullptr);
-    reaped_ = std::exchange(other.reaped_, true);
-  }
-  return *this;
-}
-
-ChildProcess::~ChildProcess() { release(); }
 
 // A child that was never waited for is reaped now if it has already ended; one still running
 // stays the system's until it ends, as a child of a program that never waits for it would.

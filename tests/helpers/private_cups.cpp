@@ -79,6 +79,8 @@ PrivateCups::PrivateCups()
 PrivateCups::~PrivateCups() { stop(); }
 
 void PrivateCups::stop() {
+  // Never signal pid 0: that would be this whole process group.
+  if (scheduler_.process_id() == 0) return;
   ::kill(static_cast<pid_t>(scheduler_.process_id()), SIGTERM);
   (void)scheduler_.wait();
   restore_env("CUPS_SERVER", saved_server_);
