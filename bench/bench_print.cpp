@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "fakes/fake_shell.h"
+#include "helpers/built_engine.h"
 #include "helpers/private_cups.h"
 #include "helpers/temp_dir.h"
-#include "os/engine_location.h"
 #include "printer/print_job.h"
 
 using namespace tavelin;
@@ -20,13 +20,7 @@ int main() {
   testing::PrivateCups cups;
   cups.add_queue("Bench");
   testing::TempDir folder;
-  ::setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
-  if (auto installed = install_print_engine_file(std::filesystem::path(ENGINE_PATH).parent_path() /
-                                                 "tavelin");
-      !installed) {
-    std::fprintf(stderr, "cannot install the engine: %s\n", installed.error().c_str());
-    return 1;
-  }
+  testing::install_built_engine(folder.path());
   testing::FakeShell shell(folder.path() / "data");
 
   constexpr int kRuns = 20;

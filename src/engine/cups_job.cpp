@@ -98,7 +98,7 @@ const char* job_state_name(int state) {
 ExitCode follow_job(http_t* http, const std::string& printer, int job_id,
                     std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (auto poll = kFirstPoll;; poll = std::min(poll * 2, kLongestPoll)) {
+  for (auto poll = kFirstPoll;; poll = std::min(poll + kFirstPoll, kLongestPoll)) {
     auto job_state = enum_attribute(http, IPP_OP_GET_JOB_ATTRIBUTES, printer, job_id, "job-state");
     if (!job_state) {
       report("lost track of job " + std::to_string(job_id) + ": " + cupsLastErrorString());
@@ -127,6 +127,11 @@ ExitCode follow_job(http_t* http, const std::string& printer, int job_id,
 
 ExitCode print_with_cups(const std::string& printer, const std::string& file,
                          std::chrono::milliseconds limit) {
+  // No queue's name holds these; in a name they would make the request address something else.
+  if (printer.find_first_of("/#?") != std::string::npos) {
+    report("no printer \"" + printer + "\": not a queue name");
+    return kNotSubmitted;
+  }
   cupsSetPasswordCB2(no_password, nullptr);
   Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
                          nullptr));

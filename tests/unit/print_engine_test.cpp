@@ -82,6 +82,7 @@ TEST_F(EngineTest, RefusesWhatItCannotPrint) {
       {"a text file", print_args("Office", text_file.string()), 2},
       {"a cut-off PDF", print_args("Office", truncated.string()), 2},
       {"an unknown printer", print_args("Nowhere", page), 3},
+      {"a name that would point elsewhere", print_args("../printers/Office", page), 3},
       // Taken by position: a printer name that looks like an option is still a printer name.
       {"a printer named like an option", print_args("-print-settings", page), 3},
   };

@@ -5,10 +5,10 @@
 #include <regex>
 
 #include "fakes/fake_shell.h"
+#include "helpers/built_engine.h"
 #include "helpers/files.h"
 #include "helpers/private_cups.h"
 #include "helpers/temp_dir.h"
-#include "os/engine_location.h"
 #include "printer/print_engine.h"
 #include "printer/print_job.h"
 
@@ -42,10 +42,7 @@ class ManualPrint : public ::testing::Test {
     ::unsetenv("XDG_RUNTIME_DIR");
   }
 
-  // The engine the build made, installed as the program installs it at start-up.
-  void install_engine() {
-    ASSERT_TRUE(install_print_engine_file(fs::path(ENGINE_PATH).parent_path() / "tavelin"));
-  }
+  void install_engine() { install_built_engine(temp_.path()); }
   void set_language(const std::string& lang) {
     (*shell_.open_store("app-data.json"))->set("language", lang);
   }
