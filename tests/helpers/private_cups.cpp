@@ -101,7 +101,8 @@ void PrivateCups::write_configuration() const {
       fs::create_directory_symlink(fs::path("/usr/lib/cups") / part, root / "bin" / part);
     }
   }
-  // Only root may run it: the scheduler runs a backend that others cannot read as root.
+  // The scheduler runs a backend that only its owner may read as root, so that it can write
+  // its output wherever the test asks.
   const auto backend = root / "bin/backend/tavtest";
   fs::copy_file(TAVELIN_TEST_BACKEND, backend);
   fs::permissions(backend, fs::perms::owner_all);

@@ -123,5 +123,18 @@ TEST_F(ManualPrint, AnEngineThatCannotStartGivesTheSystemsError) {
   EXPECT_TRUE(shell_.calls().empty());
 }
 
+TEST(PrintCompletedPayload, CompactWithPrinterFirstAndJsonEscaping) {
+  struct Case {
+    PrintCompletedPayload payload;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{"Office", "manual"}, R"({"printer":"Office","source":"manual"})"},
+      {{"Büro \"2\"\\x", "scheduled"}, R"({"printer":"Büro \"2\"\\x","source":"scheduled"})"},
+      {{"", "manual"}, R"({"printer":"","source":"manual"})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(serialize_print_completed(c.payload), c.text);
+}
+
 }  // namespace
 }  // namespace tavelin::testing
