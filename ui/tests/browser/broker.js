@@ -23,6 +23,7 @@ export const DEFAULT_SCHEDULE = {
 export class Broker {
   constructor() {
     this.calls = [];
+    this.answered = [];
     this.windows = new Map(); // label -> page
     this.listeners = []; // {label, event, eventId}
     this.nextEventId = 1;
@@ -68,6 +69,7 @@ export class Broker {
       reply = { id, ok: false, error: error instanceof Error ? error.message : error };
     }
     await this.deliver(label, reply);
+    this.answered.push(cmd);
   }
 
   async dispatch(label, cmd, args) {

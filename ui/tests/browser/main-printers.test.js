@@ -130,18 +130,22 @@ test('stored schedule and printer list arriving in either order', async (t) => {
         world.broker.on('list_printers', () => list.promise);
         world.broker.on('get_scheduler_config', () => schedule.promise);
         const page = await world.openPage('main');
-        // Each answer is applied before the next one is released.
-        const settle = async (d, value) => {
+        // Each answer has reached the page, and the page has rendered it, before the next one
+        // is released, however slow the machine.
+        const settle = async (d, value, cmd) => {
           d.resolve(value);
-          await new Promise((r) => setTimeout(r, 200));
+          await eventually(async () => world.broker.answered.includes(cmd), `answer to ${cmd}`);
+          await page.evaluate(
+            () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50))),
+          );
         };
         const listAnswer = json([{ Name: 'Microsoft Print to PDF' }, { Name: 'New Printer' }]);
         if (listFirst) {
-          await settle(list, listAnswer);
-          await settle(schedule, storedSchedule);
+          await settle(list, listAnswer, 'list_printers');
+          await settle(schedule, storedSchedule, 'get_scheduler_config');
         } else {
-          await settle(schedule, storedSchedule);
-          await settle(list, listAnswer);
+          await settle(schedule, storedSchedule, 'get_scheduler_config');
+          await settle(list, listAnswer, 'list_printers');
         }
         await page.waitForSelector('#loading-screen', { state: 'detached' });
         const expected = listFirst ? 'Old Printer' : 'New Printer';
