@@ -11,6 +11,7 @@
 
 #include "fakes/fake_clock.h"
 #include "shell/shell.h"
+#include "shell/xdg_autostart.h"
 
 namespace tavelin::testing {
 
@@ -40,12 +41,17 @@ class FakeShell : public Shell {
   void print_stderr(std::string_view line) override;
   std::vector<std::string> command_line_args() override { return args; }
   Result<std::filesystem::path> executable_path() override { return exe; }
-  Clock& clock() override { return fake_clock; }
+  Clock& clock() override { return real_clock ? static_cast<Clock&>(system_clock_) : fake_clock; }
+  AutostartPlugin& autostart() override { return autostart_; }
 
   std::vector<ShellCall> calls() const;
   std::vector<ShellCall> calls_of(std::string_view kind) const;
   // Waits until every thread the program started has ended; false on time-out.
   bool wait_for_threads(std::chrono::milliseconds limit = std::chrono::seconds(30));
+  // Waits until exactly `count` of the program's threads are running; false on time-out.
+  bool wait_for_thread_count(int count, std::chrono::milliseconds limit = std::chrono::seconds(30));
+  // Where the start-with-login entry goes: a folder beside the data folder.
+  std::filesystem::path autostart_folder() const;
 
   // Set by tests.
   std::optional<std::string> store_error;  // every open_store fails with this text
@@ -53,6 +59,7 @@ class FakeShell : public Shell {
   std::vector<std::string> args{"tavelin"};
   std::filesystem::path exe;
   FakeClock fake_clock;
+  bool real_clock = false;  // the system's clock instead of fake_clock
 
  protected:
   void start_thread(std::string name, std::function<void()> body) override;
@@ -61,6 +68,8 @@ class FakeShell : public Shell {
   void record(ShellCall call);
 
   StateRegistry registry_;
+  SystemClock system_clock_;
+  XdgAutostart autostart_;
   JsonStorePlugin store_plugin_;
   mutable std::mutex mutex_;
   std::condition_variable threads_done_;
