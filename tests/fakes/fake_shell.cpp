@@ -79,6 +79,7 @@ void FakeShell::start_thread(std::string, std::function<void()> body) {
 }
 
 void FakeShell::record(ShellCall call) {
+  if (on_call) on_call(call);
   std::lock_guard lock(mutex_);
   calls_.push_back(std::move(call));
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -57,6 +58,8 @@ class FakeShell : public Shell {
   std::optional<std::string> store_error;  // every open_store fails with this text
   bool has_tray = true;
   std::vector<std::string> args{"tavelin"};
+  // Called with every call as it is recorded, on the caller's thread; set before threads run.
+  std::function<void(const ShellCall&)> on_call;
   std::filesystem::path exe;
   FakeClock fake_clock;
   bool real_clock = false;  // the system's clock instead of fake_clock
