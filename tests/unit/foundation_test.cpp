@@ -2,7 +2,10 @@
 // the tooltip's character budget.
 #include <gtest/gtest.h>
 
+
 #include "app/tray_tooltip.h"
+#include "helpers/scoped_env.h"
+#include "os/paths.h"
 #include "os/utf8.h"
 #include "shell/state_registry.h"
 
@@ -30,6 +33,27 @@ TEST(StateRegistryDeathTest, SecondRegistrationAndMissingValueAreFatal) {
   EXPECT_EXIT(registry.manage(std::make_shared<Counter>()), ::testing::ExitedWithCode(101),
               "already managed");
   EXPECT_EXIT(registry.get<Other>(), ::testing::ExitedWithCode(101), "not managed");
+}
+
+TEST(UserDataFolder, FollowsTheXdgRules) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"/x/data", "/home/u", "/x/data/com.morvek.tavelin"},
+      {"", "/home/u", "/home/u/.local/share/com.morvek.tavelin"},
+      {nullptr, "/home/u", "/home/u/.local/share/com.morvek.tavelin"},
+      {nullptr, nullptr, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env;
+    env.set("XDG_DATA_HOME", c.xdg);
+    env.set("HOME", c.home);
+    const auto folder = user_data_folder();
+    EXPECT_EQ(folder ? std::optional<std::string>(folder->string()) : std::nullopt, c.expected);
+  }
 }
 
 TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {
