@@ -1,0 +1,31 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "os/printers.h"
+#include "os/text_windows.h"
+
+namespace tavelin {
+
+Result<std::vector<std::string>> printer_names() {
+  constexpr DWORD kFlags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+  DWORD needed = 0;
+  DWORD returned = 0;
+  // The first call only learns the size; its own result says nothing more.
+  ::EnumPrintersW(kFlags, nullptr, 4, nullptr, 0, &needed, &returned);
+  if (needed == 0) return std::vector<std::string>{};
+
+  std::vector<BYTE> buffer(needed, 0);
+  if (!::EnumPrintersW(kFlags, nullptr, 4, buffer.data(), needed, &needed, &returned)) {
+    return failure("Failed to enumerate printers via Win32 API");
+  }
+  const auto* records = reinterpret_cast<const PRINTER_INFO_4W*>(buffer.data());
+  std::vector<std::string> names;
+  for (DWORD i = 0; i < returned; ++i) {
+    if (records[i].pPrinterName == nullptr) continue;
+    names.push_back(from_wide(records[i].pPrinterName));
+  }
+  return names;
+}
+
+}  // namespace tavelin

@@ -1,0 +1,181 @@
+#include "helpers/private_cups.h"
+
+#include <cups/cups.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+#include "helpers/files.h"
+#include "os/paths.h"
+
+namespace tavelin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> current_env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void restore_env(const char* name, const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv(name, value->c_str(), 1);
+  } else {
+    ::unsetenv(name);
+  }
+}
+
+const char* mode_name(QueueMode mode) {
+  switch (mode) {
+    case QueueMode::kPrint: return "print";
+    case QueueMode::kFail: return "fail";
+    case QueueMode::kCancel: return "cancel";
+    case QueueMode::kStop: return "stop";
+    case QueueMode::kHold: return "hold";
+    case QueueMode::kSlow: return "slow";
+  }
+  return "print";
+}
+
+// Backends and filters run as another user: every folder on the way must be traversable.
+void make_open_folder(const fs::path& folder) {
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+}
+
+}  // namespace
+
+PrivateCups::PrivateCups()
+    : socket_(temp_.path() / "cups.sock"),
+      saved_server_(current_env("CUPS_SERVER")),
+      saved_home_(current_env("HOME")) {
+  make_open_folder(temp_.path());
+  write_configuration();
+  const auto etc = temp_.path() / "etc";
+  auto started = spawn_process("/usr/sbin/cupsd", {"-f", "-c", (etc / "cupsd.conf").string(), "-s",
+                                                   (etc / "cups-files.conf").string()});
+  if (!started) throw std::runtime_error("cannot start cupsd: " + started.error());
+  scheduler_ = std::move(*started);
+
+  ::setenv("CUPS_SERVER", socket_.c_str(), 1);
+  ::setenv("HOME", (temp_.path() / "home").c_str(), 1);
+  // The library keeps the server it read per thread: make this thread read it anew.
+  cupsSetServer(nullptr);
+  try {
+    wait_until_ready();
+  } catch (...) {
+    stop();
+    throw;
+  }
+}
+
+PrivateCups::~PrivateCups() { stop(); }
+
+void PrivateCups::stop() {
+  // Never signal pid 0: that would be this whole process group.
+  if (scheduler_.process_id() == 0) return;
+  ::kill(static_cast<pid_t>(scheduler_.process_id()), SIGTERM);
+  (void)scheduler_.wait();
+  restore_env("CUPS_SERVER", saved_server_);
+  restore_env("HOME", saved_home_);
+  cupsSetServer(nullptr);
+}
+
+void PrivateCups::write_configuration() const {
+  const auto& root = temp_.path();
+  for (const char* folder : {"etc", "spool", "tmp", "cache", "state", "log", "home", "out",
+                             "bin/backend", "etc/ppd", "etc/ssl"}) {
+    make_open_folder(root / folder);
+  }
+  fs::permissions(root / "spool", fs::perms::all);
+  fs::permissions(root / "tmp", fs::perms::all | fs::perms::sticky_bit);
+  for (const char* part : {"daemon", "driver", "filter", "notifier", "cgi-bin", "monitor"}) {
+    if (fs::exists(fs::path("/usr/lib/cups") / part)) {
+      fs::create_directory_symlink(fs::path("/usr/lib/cups") / part, root / "bin" / part);
+    }
+  }
+  // Only root may run it: the scheduler runs a backend that others cannot read as root.
+  const auto backend = root / "bin/backend/tavtest";
+  fs::copy_file(TAVELIN_TEST_BACKEND, backend);
+  fs::permissions(backend, fs::perms::owner_all);
+
+  write_text_file(root / "etc/cupsd.conf",
+                  "Listen " + socket_.string() + "\n"
+                  "LogLevel warn\n"
+                  "Browsing No\n"
+                  "BrowseLocalProtocols none\n"
+                  "DefaultShared No\n"
+                  "WebInterface No\n"
+                  "PreserveJobHistory Yes\n"
+                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n");
+  const auto in = [&](const char* part) { return (root / part).string(); };
+  write_text_file(root / "etc/cups-files.conf",
+                  "ServerRoot " + in("etc") + "\n"
+                  "RequestRoot " + in("spool") + "\n"
+                  "TempDir " + in("tmp") + "\n"
+                  "CacheDir " + in("cache") + "\n"
+                  "StateDir " + in("state") + "\n"
+                  "ServerBin " + in("bin") + "\n"
+                  "ServerKeychain " + in("etc/ssl") + "\n"
+                  "AccessLog " + in("log/access_log") + "\n"
+                  "ErrorLog " + in("log/error_log") + "\n"
+                  "PageLog " + in("log/page_log") + "\n"
+                  "Printcap " + in("state/printcap") + "\n"
+                  "FileDevice No\n");
+}
+
+void PrivateCups::wait_until_ready() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (http_t* http = httpConnect2(socket_.c_str(), 0, nullptr, AF_UNSPEC,
+                                    HTTP_ENCRYPTION_IF_REQUESTED, 0, 1000, nullptr)) {
+      httpClose(http);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  throw std::runtime_error("the private CUPS scheduler did not come up: " +
+                           read_text_file(temp_.path() / "log/error_log"));
+}
+
+void PrivateCups::run_admin(const std::vector<std::string>& args) const {
+  std::vector<std::string> full{"-h", socket_.string()};
+  full.insert(full.end(), args.begin(), args.end());
+  auto admin = spawn_process("/usr/sbin/lpadmin", full);
+  if (!admin) throw std::runtime_error("cannot start lpadmin: " + admin.error());
+  auto code = admin->wait();
+  if (!code || *code != 0) throw std::runtime_error("lpadmin failed for the private scheduler");
+}
+
+void PrivateCups::add_queue(const std::string& name, QueueMode mode) {
+  const auto folder = temp_.path() / "out" / std::to_string(output_folders_.size());
+  make_open_folder(folder);
+  // Aborting a failing job at once, rather than holding it: that is what a job whose printer
+  // gave up looks like to the program.
+  run_admin({"-p", name, "-E", "-v", "tavtest:" + folder.string() + "?mode=" + mode_name(mode),
+             "-m", "raw", "-o", "printer-error-policy=abort-job"});
+  output_folders_[name] = folder;
+}
+
+std::vector<fs::path> PrivateCups::printed(const std::string& queue) const {
+  std::vector<fs::path> files;
+  auto found = output_folders_.find(queue);
+  if (found == output_folders_.end()) return files;
+  for (const auto& entry : fs::directory_iterator(found->second)) {
+    if (entry.path().extension() == ".pdf") files.push_back(entry.path());
+  }
+  // job-<id>.pdf: order by the job number, not by text.
+  std::ranges::sort(files, [](const fs::path& a, const fs::path& b) {
+    return std::stoi(a.stem().string().substr(4)) < std::stoi(b.stem().string().substr(4));
+  });
+  return files;
+}
+
+}  // namespace tavelin::testing
