@@ -7,6 +7,8 @@
 #include "app/texts.h"
 #include "commands/command_args.h"
 #include "printer/last_print.h"
+#include "printer/print_job.h"
+#include "printer/print_lists.h"
 #include "scheduler/schedule_control.h"
 #include "scheduler/scheduler_config.h"
 
@@ -32,6 +34,25 @@ void run_set_language(Shell& app, const CommandArgs& args, InvokeReply& reply) {
   if (!lang) return reply.reject(Json(lang.error()));
   set_language(app, *lang);
   reply.resolve(nullptr);
+}
+
+void run_list_printers(Shell&, const CommandArgs&, InvokeReply& reply) {
+  // The page gets the list's JSON text as a string and parses it itself.
+  answer(reply, list_printers(), as_text);
+}
+
+void run_list_resources(Shell& app, const CommandArgs&, InvokeReply& reply) {
+  answer(reply, list_resources(app), [](const std::vector<std::string>& names) {
+    return Json(names);
+  });
+}
+
+void run_print_pdf_async(Shell& app, const CommandArgs& args, InvokeReply& reply) {
+  auto path = args.text("path");
+  if (!path) return reply.reject(Json(path.error()));
+  auto printer = args.text("printer");
+  if (!printer) return reply.reject(Json(printer.error()));
+  answer(reply, print_pdf_async(app, *path, *printer), as_text);
 }
 
 void run_stop_scheduler(Shell& app, const CommandArgs&, InvokeReply& reply) {
@@ -61,9 +82,12 @@ void run_get_scheduler_config(Shell& app, const CommandArgs&, InvokeReply& reply
   reply.resolve_json_text(serialize_scheduler_config(get_scheduler_config(app)));
 }
 
-constexpr std::array<std::pair<std::string_view, Handler>, 6> kCommands{{
+constexpr std::array<std::pair<std::string_view, Handler>, 9> kCommands{{
     {"set_language", run_set_language},
+    {"list_printers", run_list_printers},
+    {"list_resources", run_list_resources},
     {"stop_scheduler", run_stop_scheduler},
+    {"print_pdf_async", run_print_pdf_async},
     {"start_scheduler", run_schedule_change<start_scheduler>},
     {"get_last_print_info", run_get_last_print_info},
     {"get_scheduler_config", run_get_scheduler_config},

@@ -1,8 +1,13 @@
 #include "scheduler/scheduled_print.h"
 
+#include <memory>
 #include <system_error>
 
 #include "app/texts.h"
+#include "app/tray_tooltip.h"
+#include "printer/last_print.h"
+#include "printer/print_engine.h"
+#include "printer/print_job.h"
 
 namespace tavelin {
 
@@ -28,10 +33,42 @@ Result<std::filesystem::path> scheduled_document_path(Shell& app, const std::str
 }
 
 Status start_scheduled_print(Shell& app, const std::string& printer, const std::string& document) {
-  (void)printer;
+  auto engine = find_print_engine();
+  if (!engine) return failure(engine.error());
   auto path = scheduled_document_path(app, document);
   if (!path) return failure(path.error());
-  return failure("the print engine is not wired in yet");
+
+  auto child = start_print_process(*engine, printer, path->string());
+  if (!child) {
+    return failure(translate(app, "backend.errorStartPrintProcess", {{"err", child.error()}}));
+  }
+  app.print_stdout("[Scheduler] 打印进程已启动，PID: " + std::to_string(child->process_id()));
+
+  // std::function needs a copyable body; the process itself has one owner.
+  auto owned = std::make_shared<ChildProcess>(std::move(*child));
+  app.spawn_thread("scheduled-print-watcher", [&app, owned, printer] {
+    watch_scheduled_print(app, std::move(*owned), printer);
+  });
+  return {};
+}
+
+void watch_scheduled_print(Shell& app, ChildProcess child, const std::string& printer) {
+  auto code = child.wait();
+  if (!code) return;
+
+  const auto title = translate(app, "backend.notifyScheduledTitle");
+  if (*code != 0) {
+    app.show_notification(title, translate(app, "backend.notifyScheduledPrintFailed",
+                                           {{"code", std::to_string(*code)}}));
+    return;
+  }
+  if (auto saved = save_last_print_info(app, printer); !saved) {
+    app.print_stderr("[Store] " +
+                     translate(app, "backend.errorSavePrintInfo", {{"err", saved.error()}}));
+  }
+  update_tray_tooltip(app);
+  app.emit_to_page(kPrintCompletedEvent, print_completed_json({printer, "scheduled"}));
+  app.show_notification(title, translate(app, "backend.notifyScheduledPrintCompleted"));
 }
 
 }  // namespace tavelin

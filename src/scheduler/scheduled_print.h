@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "os/process.h"
 #include "shell/shell.h"
 
 namespace tavelin {
@@ -20,5 +21,11 @@ Result<std::filesystem::path> scheduled_document_path(Shell& app, const std::str
 // Starts the print engine on `printer` with the scheduled document and a watcher thread that
 // reports the outcome; returns once the process runs, or with the error text.
 Status start_scheduled_print(Shell& app, const std::string& printer, const std::string& document);
+
+// The watcher's body: waits for the engine to end, then reports under the scheduled-print title.
+// On exit code 0: records the print, refreshes the tray tooltip, sends "print-completed" (source
+// "scheduled") and notifies; on any other code: only the failure notification; when the wait
+// fails: nothing.
+void watch_scheduled_print(Shell& app, ChildProcess child, const std::string& printer);
 
 }  // namespace tavelin
