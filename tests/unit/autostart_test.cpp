@@ -5,6 +5,7 @@
 #include "helpers/scoped_env.h"
 #include "helpers/temp_dir.h"
 #include "shell/desktop_entry.h"
+#include "shell/startup_approval.h"
 #include "shell/xdg_autostart.h"
 
 namespace tavelin::testing {
@@ -118,6 +119,17 @@ TEST(XdgAutostartFolder, ThePlatformPlugInWritesUnderXdgConfigHome) {
             "Exec=/usr/bin/tavelin --minimized\nX-GNOME-Autostart-enabled=true\n");
   ASSERT_TRUE(plugin->disable());
   EXPECT_EQ(plugin->is_enabled(), false);
+}
+
+TEST(StartupApproval, EvenFirstByteAllows) {
+  using Bytes = std::vector<std::uint8_t>;
+  EXPECT_TRUE(startup_approval_allows(Bytes{}));
+  EXPECT_TRUE(startup_approval_allows(Bytes{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(startup_approval_allows(Bytes{6, 0, 0, 0, 0x1f, 0x2e, 0, 0, 0, 0, 0, 0}));
+  EXPECT_FALSE(startup_approval_allows(Bytes{3, 0, 0, 0, 0x1f, 0x2e, 0x41, 0x9c, 1, 2, 3, 4}));
+  EXPECT_FALSE(startup_approval_allows(Bytes{1}));
+  EXPECT_TRUE(startup_approval_allows(startup_approval_allowed_value()));
+  EXPECT_EQ(startup_approval_allowed_value().size(), 12u);
 }
 
 }  // namespace
