@@ -1,9 +1,9 @@
 #pragma once
 
-#include <cstdlib>
 #include <ctime>
 #include <optional>
-#include <string>
+
+#include "helpers/scoped_env.h"
 
 namespace tavelin::testing {
 
@@ -12,27 +12,23 @@ namespace tavelin::testing {
 // October, 03:00 back to 02:00.
 inline constexpr const char* kBerlinTime = "CET-1CEST,M3.5.0,M10.5.0/3";
 
-// Sets the process's time zone for one test and puts the old one back.
+// Sets the process's time zone for one test and puts the old one back. The C library reads TZ
+// again only when told to.
 class ScopedTimeZone {
  public:
   explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", zone, 1);
+    env_.emplace().set("TZ", zone);
     ::tzset();
   }
   ScopedTimeZone(const ScopedTimeZone&) = delete;
   ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
   ~ScopedTimeZone() {
-    if (old_) {
-      ::setenv("TZ", old_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
+    env_.reset();
     ::tzset();
   }
 
  private:
-  std::optional<std::string> old_;
+  std::optional<ScopedEnv> env_;
 };
 
 }  // namespace tavelin::testing

@@ -53,6 +53,7 @@ TEST_F(ScheduleControlTest, StartStartAgainUpdateAndStop) {
   ASSERT_TRUE(shell_.fake_clock.wait_for_sleeps(2));
   shell_.fake_clock.advance(30s);
   ASSERT_TRUE(shell_.wait_for_thread_count(1));
+  ASSERT_TRUE(shell_.fake_clock.wait_for_sleeps(3));  // the new one sleeps again
   EXPECT_EQ(lines("stdout").back(), "[Scheduler] 调度器已停止");
 
   // Update: new values used and stored; flags, thread and start with login stay as they were.
