@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -11,7 +12,10 @@
 namespace tavelin::engine {
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(100);
+// A raw job often ends within milliseconds, a real one takes minutes: ask often at first, then
+// less and less.
+constexpr auto kFirstPoll = std::chrono::milliseconds(10);
+constexpr auto kLongestPoll = std::chrono::milliseconds(250);
 
 struct HttpClose {
   void operator()(http_t* http) const { httpClose(http); }
@@ -94,7 +98,7 @@ const char* job_state_name(int state) {
 ExitCode follow_job(http_t* http, const std::string& printer, int job_id,
                     std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
+  for (auto poll = kFirstPoll;; poll = std::min(poll + kFirstPoll, kLongestPoll)) {
     auto job_state = enum_attribute(http, IPP_OP_GET_JOB_ATTRIBUTES, printer, job_id, "job-state");
     if (!job_state) {
       report("lost track of job " + std::to_string(job_id) + ": " + cupsLastErrorString());
@@ -115,7 +119,7 @@ ExitCode follow_job(http_t* http, const std::string& printer, int job_id,
       cancel(http, printer, job_id);
       return kTimedOut;
     }
-    std::this_thread::sleep_for(kPollInterval);
+    std::this_thread::sleep_for(poll);
   }
 }
 
@@ -123,6 +127,11 @@ ExitCode follow_job(http_t* http, const std::string& printer, int job_id,
 
 ExitCode print_with_cups(const std::string& printer, const std::string& file,
                          std::chrono::milliseconds limit) {
+  // No queue's name holds these; in a name they would make the request address something else.
+  if (printer.find_first_of("/#?") != std::string::npos) {
+    report("no printer \"" + printer + "\": not a queue name");
+    return kNotSubmitted;
+  }
   cupsSetPasswordCB2(no_password, nullptr);
   Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
                          nullptr));

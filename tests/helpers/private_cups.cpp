@@ -101,7 +101,8 @@ void PrivateCups::write_configuration() const {
       fs::create_directory_symlink(fs::path("/usr/lib/cups") / part, root / "bin" / part);
     }
   }
-  // Only root may run it: the scheduler runs a backend that others cannot read as root.
+  // The scheduler runs a backend that only its owner may read as root, so that it can write
+  // its output wherever the test asks.
   const auto backend = root / "bin/backend/tavtest";
   fs::copy_file(TAVELIN_TEST_BACKEND, backend);
   fs::permissions(backend, fs::perms::owner_all);
@@ -145,22 +146,40 @@ void PrivateCups::wait_until_ready() {
                            read_text_file(temp_.path() / "log/error_log"));
 }
 
-void PrivateCups::run_admin(const std::vector<std::string>& args) const {
-  std::vector<std::string> full{"-h", socket_.string()};
-  full.insert(full.end(), args.begin(), args.end());
-  auto admin = spawn_process("/usr/sbin/lpadmin", full);
-  if (!admin) throw std::runtime_error("cannot start lpadmin: " + admin.error());
-  auto code = admin->wait();
-  if (!code || *code != 0) throw std::runtime_error("lpadmin failed for the private scheduler");
-}
-
+// Through IPP rather than lpadmin, which refuses names that are not ASCII; the scheduler takes
+// them. A queue without a driver is a raw queue: it keeps each job's bytes.
 void PrivateCups::add_queue(const std::string& name, QueueMode mode) {
   const auto folder = temp_.path() / "out" / std::to_string(output_folders_.size());
   make_open_folder(folder);
-  // Aborting a failing job at once, rather than holding it: that is what a job whose printer
-  // gave up looks like to the program.
-  run_admin({"-p", name, "-E", "-v", "tavtest:" + folder.string() + "?mode=" + mode_name(mode),
-             "-m", "raw", "-o", "printer-error-policy=abort-job"});
+  const std::string device = "tavtest:" + folder.string() + "?mode=" + mode_name(mode);
+
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                   "/printers/%s", name.c_str());
+  ipp_t* request = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, device.c_str());
+  ippAddBoolean(request, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+  ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+  // A failing job is aborted at once rather than held: what a job whose printer gave up looks
+  // like to the program.
+  ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-error-policy", nullptr,
+               "abort-job");
+
+  http_t* http = httpConnect2(socket_.c_str(), 0, nullptr, AF_UNSPEC,
+                              HTTP_ENCRYPTION_IF_REQUESTED, 1, 10000, nullptr);
+  if (http == nullptr) {
+    ippDelete(request);
+    throw std::runtime_error("cannot reach the private scheduler");
+  }
+  ippDelete(cupsDoRequest(http, request, "/admin/"));
+  httpClose(http);
+  if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    throw std::runtime_error("the private scheduler refused queue " + name + ": " +
+                             cupsLastErrorString());
+  }
   output_folders_[name] = folder;
 }
 

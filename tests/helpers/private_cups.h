@@ -40,7 +40,6 @@ class PrivateCups {
   void write_configuration() const;
   void stop();
   void wait_until_ready();
-  void run_admin(const std::vector<std::string>& args) const;
 
   TempDir temp_;
   std::filesystem::path socket_;

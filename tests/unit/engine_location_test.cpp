@@ -1,0 +1,155 @@
+// Where the program looks for the print engine on each platform, and how it installs the engine
+// into a folder of the user's own at start-up.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "helpers/files.h"
+#include "helpers/temp_dir.h"
+#include "os/engine_location.h"
+#include "printer/print_engine.h"
+#include "shell/printer_plugin.h"
+
+namespace tavelin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Env = std::map<std::string, std::string>;
+
+EnvLookup lookup(const Env& env) {
+  return [env](const char* name) -> std::optional<std::string> {
+    auto found = env.find(name);
+    if (found == env.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+TEST(EngineCandidates, WindowsTable) {
+  const std::string pf = "C:\\Program Files\\SumatraPDF\\sm.exe";
+  const std::string pf86 = "C:\\Program Files (x86)\\SumatraPDF\\sm.exe";
+  struct Case {
+    const char* what;
+    Env env;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"nothing set", {}, {pf, pf86}},
+      {"TEMP first, TMP then unused",
+       {{"TEMP", "C:\\T"}, {"TMP", "C:\\U"}, {"LOCALAPPDATA", "C:\\L"}},
+       {"C:\\T\\sm.exe", "C:\\L\\SumatraPDF\\sm.exe", pf, pf86}},
+      {"TMP when TEMP is unset", {{"TMP", "C:\\U"}}, {"C:\\U\\sm.exe", pf, pf86}},
+      {"TMP when TEMP is not Unicode", {{"TEMP", "C:\\\xff"}, {"TMP", "C:\\U"}},
+       {"C:\\U\\sm.exe", pf, pf86}},
+      {"a trailing backslash is kept", {{"TEMP", "C:\\T\\"}}, {"C:\\T\\\\sm.exe", pf, pf86}},
+      {"LOCALAPPDATA not Unicode", {{"LOCALAPPDATA", "C:\\\xc3"}}, {pf, pf86}},
+      {"ProgramFiles is never consulted", {{"ProgramFiles", "D:\\Apps"}}, {pf, pf86}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(windows_engine_candidates(lookup(c.env)), c.expected) << c.what;
+  }
+}
+
+TEST(EngineCandidates, LinuxTable) {
+  const std::string usr = "/usr/lib/tavelin/sm.exe";
+  const std::string local = "/usr/local/lib/tavelin/sm.exe";
+  struct Case {
+    const char* what;
+    Env env;
+    std::string first;
+  };
+  const Case cases[] = {
+      {"the runtime folder first", {{"XDG_RUNTIME_DIR", "/run/user/1000"}, {"TMPDIR", "/t"}},
+       "/run/user/1000/tavelin/sm.exe"},
+      {"else TMPDIR with the user's id", {{"TMPDIR", "/scratch"}}, "/scratch/tavelin-1000/sm.exe"},
+      {"else /tmp", {}, "/tmp/tavelin-1000/sm.exe"},
+      {"empty values count as unset", {{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", ""}},
+       "/tmp/tavelin-1000/sm.exe"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(linux_engine_candidates(lookup(c.env), 1000),
+              (std::vector<std::string>{c.first, usr, local}))
+        << c.what;
+  }
+}
+
+// The real lookup and installer, run on a runtime folder of the test's own.
+class EngineInstall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
+    write_text_file(executable().parent_path() / "sm.exe", "#!/bin/sh\nexit 0\n");
+  }
+  void TearDown() override { ::unsetenv("XDG_RUNTIME_DIR"); }
+
+  fs::path runtime() const { return temp_.path() / "run"; }
+  fs::path folder() const { return runtime() / "tavelin"; }
+  fs::path executable() const { return temp_.path() / "app" / "tavelin"; }
+
+  TempDir temp_;
+};
+
+TEST_F(EngineInstall, CopiesTheShippedEngineIntoAPrivateFolder) {
+  fs::create_directories(runtime());
+  ASSERT_TRUE(install_print_engine_file(executable()));
+  struct stat info {};
+  ASSERT_EQ(::stat(folder().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat((folder() / "sm.exe").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(read_text_file(folder() / "sm.exe"), "#!/bin/sh\nexit 0\n");
+  EXPECT_EQ(find_print_engine(), folder() / "sm.exe");
+
+  // A second start replaces the old engine and leaves nothing else behind; a folder of ours
+  // that others could enter is closed again.
+  write_text_file(executable().parent_path() / "sm.exe", "new engine");
+  fs::permissions(folder(), fs::perms::all);
+  ASSERT_TRUE(install_print_engine_file(executable()));
+  EXPECT_EQ(read_text_file(folder() / "sm.exe"), "new engine");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 1);
+  EXPECT_EQ(fs::status(folder()).permissions(), fs::perms::owner_all);
+}
+
+TEST_F(EngineInstall, RefusesAFolderItCannotTrust) {
+  fs::create_directories(runtime());
+  const auto elsewhere = temp_.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directory_symlink(elsewhere, folder());
+  auto refused = install_print_engine_file(executable());
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("link"), std::string::npos) << refused.error();
+  EXPECT_FALSE(fs::exists(elsewhere / "sm.exe"));
+
+  fs::remove(folder());
+  fs::create_directory(folder());
+  ASSERT_EQ(::chown(folder().c_str(), 65534, 65534), 0) << "the tests run as root";
+  refused = install_print_engine_file(executable());
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("another user"), std::string::npos) << refused.error();
+}
+
+TEST_F(EngineInstall, FailsWithoutTheShippedEngineOrAFolderToWriteIn) {
+  fs::create_directories(runtime());
+  fs::remove(executable().parent_path() / "sm.exe");
+  EXPECT_FALSE(install_print_engine_file(executable()));
+
+  write_text_file(executable().parent_path() / "sm.exe", "engine");
+  fs::remove(runtime());  // the folder above the engine folder is not created
+  EXPECT_FALSE(install_print_engine_file(executable()));
+}
+
+TEST_F(EngineInstall, StartUpEndsWithGagalWhenTheEngineCannotBeInstalled) {
+  EXPECT_EXIT(install_printer_plugin(executable()), ::testing::ExitedWithCode(101), "Gagal");
+}
+
+TEST_F(EngineInstall, AnythingAtTheCandidatePathCountsAsTheEngine) {
+  EXPECT_EQ(find_print_engine(), failure(std::string(kEngineNotFoundText)))
+      << "assumes no engine under /usr/lib/tavelin or /usr/local/lib/tavelin";
+  fs::create_directories(folder() / "sm.exe");
+  EXPECT_EQ(find_print_engine(), folder() / "sm.exe");
+}
+
+}  // namespace
+}  // namespace tavelin::testing

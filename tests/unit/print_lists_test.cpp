@@ -1,0 +1,84 @@
+// The printer list from a private CUPS scheduler, and the documents beside the executable.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "fakes/fake_shell.h"
+#include "helpers/files.h"
+#include "helpers/private_cups.h"
+#include "helpers/temp_dir.h"
+#include "printer/print_lists.h"
+
+namespace tavelin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PrinterList, AnUnreachablePrintSystemIsAFailureNotAnEmptyList) {
+  TempDir temp;
+  ::setenv("CUPS_SERVER", (temp.path() / "no-such.sock").c_str(), 1);
+  EXPECT_EQ(list_printers(), failure("Failed to enumerate printers via CUPS"));
+  ::unsetenv("CUPS_SERVER");
+}
+
+TEST(PrinterList, NoQueuesIsAnEmptyArray) {
+  PrivateCups cups;
+  EXPECT_EQ(list_printers(), "[]");
+}
+
+TEST(PrinterList, NamesComeAsCompactJsonInUtf8) {
+  PrivateCups cups;
+  for (const char* name : {"Office", "Büro-Drucker", "打印机_2F"}) cups.add_queue(name);
+  auto printers = list_printers();
+  ASSERT_TRUE(printers) << printers.error();
+  // Compact, and UTF-8 as it is rather than \u escapes.
+  EXPECT_NE(printers->find(R"({"Name":"打印机_2F"})"), std::string::npos) << *printers;
+  EXPECT_EQ(printers->find_first_of(" \n"), std::string::npos) << *printers;
+  std::vector<std::string> names;
+  for (const auto& printer : Json::parse(*printers)) names.push_back(printer.at("Name"));
+  std::ranges::sort(names);  // the scheduler's own order is not ours to fix
+  EXPECT_EQ(names, (std::vector<std::string>{"Büro-Drucker", "Office", "打印机_2F"}));
+}
+
+class ResourceList : public ::testing::Test {
+ protected:
+  fs::path folder() const { return temp_.path() / "bin" / "resources"; }
+  TempDir temp_;
+  FakeShell shell_{temp_.path() / "data"};  // its executable is bin/tavelin
+};
+
+TEST_F(ResourceList, OnlyRegularPdfFilesByTheirExactExtension) {
+  write_text_file(folder() / "Inkjet Printer Nozzle Test Page.pdf", "%PDF-");
+  write_text_file(folder() / "notes.txt", "text");
+  write_text_file(folder() / "UPPER.PDF", "%PDF-");
+  write_text_file(folder() / "Mixed.Pdf", "%PDF-");
+  write_text_file(folder() / ".pdf", "%PDF-");  // a name that is all extension has none
+  fs::create_directories(folder() / "x.pdf");
+  write_text_file(temp_.path() / "elsewhere.pdf", "%PDF-");
+  fs::create_symlink(temp_.path() / "elsewhere.pdf", folder() / "linked.pdf");
+  fs::create_symlink(temp_.path() / "gone.pdf", folder() / "dangling.pdf");
+  write_text_file(folder() / "bad\xff name.pdf", "%PDF-");
+
+  auto names = list_resources(shell_);
+  ASSERT_TRUE(names) << names.error();
+  std::ranges::sort(*names);  // the listing keeps the folder's own order
+  EXPECT_EQ(*names, (std::vector<std::string>{"Inkjet Printer Nozzle Test Page.pdf", "linked.pdf"}));
+}
+
+TEST_F(ResourceList, AMissingFolderIsAnEmptyList) {
+  EXPECT_EQ(list_resources(shell_), std::vector<std::string>{});
+}
+
+TEST_F(ResourceList, AnUnreadableFolderOrExecutablePathIsAnError) {
+  fs::create_directories(folder());
+  shell_.exe = "tavelin";  // a bare file name has no folder
+  EXPECT_EQ(list_resources(shell_), failure("Cannot get parent directory"));
+
+  shell_.exe = temp_.path() / "bin" / "tavelin";
+  fs::remove(folder());
+  write_text_file(folder(), "a file where the folder should be");
+  EXPECT_EQ(list_resources(shell_), failure("Not a directory (os error 20)"));
+}
+
+}  // namespace
+}  // namespace tavelin::testing
