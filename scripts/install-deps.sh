@@ -11,6 +11,8 @@ packages=(
   cups-daemon cups-client cups-filters poppler-utils
   xvfb xauth trayer xdotool dbus dbus-user-session notification-daemon
   nodejs chromium python3
+  # Chinese glyphs for the pages as the browser tests render them
+  fonts-wqy-microhei
 )
 
 missing=()

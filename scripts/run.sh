@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/build-ui.sh"
 bash "$root/scripts/build.sh"
 if [ ! -x "$root/build/tavelin" ]; then
   echo "Built the program's core and its tests. The desktop shell (windows, tray, web pages) is not"

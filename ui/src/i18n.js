@@ -1,0 +1,90 @@
+// The module both pages share: translations and the start language, the page settings record in
+// local storage, and the name of the event that keeps the two windows in step. Each window has its
+// own instance of this module, so the windows share state only through storage and events.
+import i18n from 'i18next';
+import { initReactI18next, useTranslation } from 'react-i18next';
+import zh from './locales/zh.js';
+import en from './locales/en.js';
+
+export const SETTINGS_SYNC_EVENT = 'app-settings-sync';
+export const SETTINGS_STORAGE_KEY = 'app-settings';
+export const LANGUAGE_STORAGE_KEY = 'language';
+export const DEFAULT_SETTINGS = Object.freeze({ autoStart: false });
+
+export const TRANSLATIONS = { zh, en };
+
+function browserStorage() {
+  return typeof window === 'undefined' ? undefined : window.localStorage;
+}
+
+function readStored(storage, key) {
+  try {
+    return storage?.getItem(key) ?? '';
+  } catch {
+    return '';
+  }
+}
+
+/** The part of a language tag before its first "-" ("zh-CN" gives "zh"). */
+export function primarySubtag(tag) {
+  return (tag ?? '').split('-')[0];
+}
+
+/**
+ * The language a page starts in: the user's last choice, else the browser's primary subtag
+ * whatever it is (texts then fall back to English), else English.
+ */
+export function chooseStartLanguage(storedLanguage, browserLanguage) {
+  if (storedLanguage) return storedLanguage;
+  return primarySubtag(browserLanguage) || 'en';
+}
+
+export function initLocalization(
+  storage = browserStorage(),
+  browserLanguage = globalThis.navigator?.language,
+) {
+  const lng = chooseStartLanguage(readStored(storage, LANGUAGE_STORAGE_KEY), browserLanguage);
+  i18n.use(initReactI18next).init({
+    resources: { zh: { translation: zh }, en: { translation: en } },
+    lng,
+    fallbackLng: 'en',
+    interpolation: { escapeValue: false },
+    initAsync: false,
+  });
+  return i18n;
+}
+
+/** Follows a language picked in the other window; storage events never reach the writer. */
+export function followStoredLanguage(target = window) {
+  const onStorage = (event) => {
+    if (event.key !== LANGUAGE_STORAGE_KEY || !event.newValue) return;
+    i18n.changeLanguage(event.newValue);
+  };
+  target.addEventListener('storage', onStorage);
+  return () => target.removeEventListener('storage', onStorage);
+}
+
+export function loadSettings(storage = browserStorage()) {
+  const text = readStored(storage, SETTINGS_STORAGE_KEY);
+  if (!text) return { ...DEFAULT_SETTINGS };
+  let parsed;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    return { ...DEFAULT_SETTINGS };
+  }
+  const isObject = parsed !== null && typeof parsed === 'object' && !Array.isArray(parsed);
+  return isObject ? { ...DEFAULT_SETTINGS, ...parsed } : { ...DEFAULT_SETTINGS };
+}
+
+/** Storage failures reach the caller on purpose: the pages treat them as a failed change. */
+export function saveSettings(settings, storage = browserStorage()) {
+  storage.setItem(SETTINGS_STORAGE_KEY, JSON.stringify(settings));
+}
+
+export { i18n, useTranslation };
+
+if (typeof window !== 'undefined') {
+  initLocalization();
+  followStoredLanguage();
+}

@@ -1,0 +1,162 @@
+// Starts Debian's Chromium, the loopback server and the mock native side for one test, and opens
+// the pages in windows labelled as the program labels them.
+import { mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { Broker } from './broker.js';
+import { startServer } from './server.js';
+import { makePdf } from '../fixtures/pdf.js';
+
+export const NOZZLE_PAGE = 'Inkjet Printer Nozzle Test Page.pdf';
+export const SECOND_DOCUMENT = 'Colour Bars.pdf';
+export const ARTIFACTS = fileURLToPath(new URL('../../artifacts/', import.meta.url));
+
+const CHROMIUM_ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+// A zone without daylight saving, so that a wall-clock time has one fixed offset.
+const TIME_ZONE = 'Asia/Shanghai';
+const TIME_ZONE_OFFSET = '+08:00';
+
+const PAGE_OF = { main: 'index.html', settings: 'settings.html' };
+
+// The mock transport: requests go to the test process through a binding, answers and events come
+// back through __mockDeliver.
+function installMockTransport() {
+  const queue = [];
+  window.__tavelinTransport = {
+    send(text) {
+      window.__mockSend(text);
+    },
+    onMessage(callback) {
+      window.__mockDeliver = callback;
+      queue.splice(0).forEach(callback);
+    },
+  };
+  window.__mockDeliver = (text) => queue.push(text);
+}
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: CHROMIUM_ARGS,
+  });
+}
+
+export const DOCUMENTS = {
+  [NOZZLE_PAGE]: makePdf([
+    [0.2, 0.45, 0.85],
+    [0.9, 0.3, 0.25],
+  ]),
+  [SECOND_DOCUMENT]: makePdf([[0.1, 0.6, 0.3]]),
+};
+
+/**
+ * One test's world: a fresh browser context (empty storage, fixed locale, time zone and clock), a
+ * server and a broker. `time` is a local wall-clock time such as '2025-03-05T09:00:00'.
+ */
+export async function openWorld(browser, { locale = 'zh-CN', time = '2025-03-05T09:00:00', storage = {} } = {}) {
+  const server = await startServer(DOCUMENTS);
+  const broker = new Broker();
+  const context = await browser.newContext({
+    locale,
+    timezoneId: TIME_ZONE,
+    viewport: { width: 1100, height: 760 },
+    storageState: {
+      cookies: [],
+      origins: [
+        {
+          origin: server.origin,
+          localStorage: Object.entries(storage).map(([name, value]) => ({ name, value })),
+        },
+      ],
+    },
+  });
+  const foreignRequests = [];
+  await context.route(
+    (url) => !url.href.startsWith(server.origin) && !['blob:', 'data:'].includes(url.protocol),
+    (route) => {
+      foreignRequests.push(route.request().url());
+      return route.abort();
+    },
+  );
+  await context.clock.install({ time: new Date(`${time}${TIME_ZONE_OFFSET}`) });
+  await context.addInitScript(installMockTransport);
+  const labels = new WeakMap();
+  await context.exposeBinding('__mockSend', (source, text) =>
+    broker.handle(labels.get(source.page), text),
+  );
+
+  const consoleLines = [];
+  async function openPage(label) {
+    const page = await context.newPage();
+    labels.set(page, label);
+    broker.windows.set(label, page);
+    page.on('console', (msg) => consoleLines.push({ label, type: msg.type(), text: msg.text() }));
+    page.on('close', () => broker.windows.delete(label));
+    await page.goto(`${server.origin}/${PAGE_OF[label]}`);
+    return page;
+  }
+  broker.openWindow = (label, options) => {
+    broker.lastWindowOptions = options;
+    return openPage(label);
+  };
+
+  return {
+    broker,
+    server,
+    context,
+    foreignRequests,
+    consoleLines,
+    openPage,
+    async screenshot(page, name) {
+      mkdirSync(ARTIFACTS, { recursive: true });
+      await page.screenshot({ path: `${ARTIFACTS}${name}.png` });
+    },
+    async close() {
+      await context.close();
+      await server.close();
+    },
+  };
+}
+
+/** Waits until `predicate` holds, polling; fails with `what` after `timeoutMs`. */
+export async function eventually(predicate, what, timeoutMs = 5000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    if (await predicate()) return;
+    if (Date.now() > end) throw new Error(`Timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 25));
+  }
+}
+
+/** Opens the main page after `setup(broker)` and waits until its start-up loads have ended. */
+export async function openMainPage(browser, { setup, ...options } = {}) {
+  const world = await openWorld(browser, { locale: 'en-US', ...options });
+  setup?.(world.broker);
+  const page = await world.openPage('main');
+  await page.waitForSelector('#loading-screen', { state: 'detached' });
+  return { world, page };
+}
+
+export const statusOf = (page) => page.locator('.status-bar').textContent();
+
+/** Runs `body` in a fresh world and always closes it, so that one failure does not leak. */
+export function withBrowser(nodeTest) {
+  let browser;
+  nodeTest.before(async () => {
+    browser = await launchBrowser();
+  });
+  nodeTest.after(async () => {
+    await browser?.close();
+  });
+  return () => browser;
+}

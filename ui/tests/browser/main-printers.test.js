@@ -1,0 +1,169 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { deferred } from './broker.js';
+import { eventually, openMainPage, openWorld, statusOf, withBrowser } from './harness.js';
+
+const browser = withBrowser(test);
+const json = (v) => JSON.stringify(v);
+const printerSelect = (page) => page.locator('.printer-select select');
+const optionTexts = (page) => page.locator('.printer-select option').allTextContents();
+
+async function withMain(options, body) {
+  const { world, page } = await openMainPage(browser(), options);
+  try {
+    await body({ world, page, broker: world.broker });
+  } finally {
+    await world.close();
+  }
+}
+
+test('the first printer list answer decides list, choice and status', async (t) => {
+  const cases = [
+    {
+      name: 'no printers',
+      answer: '[]',
+      options: [],
+      chosen: null,
+      status: 'No printer detected. Please make sure the printer is connected.',
+    },
+    {
+      name: 'virtual printers listed first',
+      answer: json([{ Name: 'Microsoft Print to PDF' }, { Name: 'Laser' }, { Name: 'Inkjet' }]),
+      options: ['Laser', 'Inkjet', 'Microsoft Print to PDF'],
+      chosen: 'Laser',
+      status: 'Loaded 3 printer(s)',
+    },
+    {
+      name: 'only virtual printers',
+      answer: json([{ Name: 'OneNote (Desktop)' }, { Name: 'Microsoft Print to PDF' }]),
+      options: ['OneNote (Desktop)', 'Microsoft Print to PDF'],
+      chosen: 'OneNote (Desktop)',
+      status: 'Loaded 2 printer(s)',
+    },
+    {
+      name: 'names under name and printer_name, nameless entries dropped',
+      answer: json([{ name: 'Lower' }, { id: 3 }, { printer_name: 'Snake' }]),
+      options: ['Lower', 'Snake'],
+      chosen: 'Lower',
+      status: 'Loaded 2 printer(s)',
+    },
+    {
+      name: 'a failing command',
+      answer: () => {
+        throw 'Failed to enumerate printers via Win32 API';
+      },
+      options: [],
+      chosen: null,
+      status: 'Failed to get printer list: Failed to enumerate printers via Win32 API',
+    },
+    {
+      name: 'an entry that cannot be read',
+      answer: '[null]',
+      options: [],
+      chosen: null,
+      status: /^Failed to get printer list: TypeError: /,
+    },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () =>
+      withMain({ setup: (b) => b.on('list_printers', typeof c.answer === 'function' ? c.answer : () => c.answer) }, async ({ page }) => {
+        assert.deepEqual(await optionTexts(page), c.options);
+        if (c.chosen) assert.equal(await printerSelect(page).inputValue(), c.chosen);
+        else {
+          assert.equal(await page.locator('.printer-select .no-printer').textContent(), 'No printer detected');
+          assert.equal(await page.locator('.action-buttons .btn-primary').first().isDisabled(), true);
+        }
+        const status = await statusOf(page);
+        if (c.status instanceof RegExp) assert.match(status, c.status);
+        else assert.equal(status, c.status);
+      }),
+    );
+  }
+});
+
+test('a refresh with an empty or malformed answer keeps the list and the choice', async (t) => {
+  for (const [answer, status] of [
+    ['', 'Printer API returned empty data'],
+    ['{}', 'Printer data format error'],
+  ]) {
+    await t.test(json(answer), () =>
+      withMain({}, async ({ page, broker }) => {
+        broker.on('list_printers', () => json([{ Name: 'A' }, { Name: 'B' }]));
+        await page.getByText('Refresh Printer List').click();
+        await printerSelect(page).selectOption('B');
+        broker.on('list_printers', () => answer);
+        await page.getByText('Refresh Printer List').click();
+        await eventually(async () => (await statusOf(page)) === status, status);
+        assert.deepEqual(await optionTexts(page), ['A', 'B']);
+        assert.equal(await printerSelect(page).inputValue(), 'B');
+      }),
+    );
+  }
+});
+
+test('a chosen virtual printer stays chosen after a refresh although real ones exist', () =>
+  withMain(
+    { setup: (b) => b.on('list_printers', () => json([{ Name: 'Real' }, { Name: 'Microsoft Print to PDF' }])) },
+    async ({ page }) => {
+      await printerSelect(page).selectOption('Microsoft Print to PDF');
+      await page.getByText('Refresh Printer List').click();
+      await eventually(async () => (await statusOf(page)) === 'Loaded 2 printer(s)', 'refresh');
+      assert.equal(await printerSelect(page).inputValue(), 'Microsoft Print to PDF');
+    },
+  ));
+
+test('stored schedule and printer list arriving in either order', async (t) => {
+  const storedSchedule = {
+    printer: 'Old Printer',
+    document: 'Inkjet Printer Nozzle Test Page.pdf',
+    print_time: '10:00',
+    weekdays: [true, false, true, false, false, false, false],
+    is_active: true,
+  };
+
+  for (const listFirst of [false, true]) {
+    await t.test(listFirst ? 'list first: the stored printer stays and nothing is sent' : 'schedule first: the list replaces the printer and the live sync sends it', async () => {
+      const list = deferred();
+      const schedule = deferred();
+      const world = await openWorld(browser(), { locale: 'en-US' });
+      try {
+        world.broker.on('list_printers', () => list.promise);
+        world.broker.on('get_scheduler_config', () => schedule.promise);
+        const page = await world.openPage('main');
+        // Each answer is applied before the next one is released.
+        const settle = async (d, value) => {
+          d.resolve(value);
+          await new Promise((r) => setTimeout(r, 200));
+        };
+        const listAnswer = json([{ Name: 'Microsoft Print to PDF' }, { Name: 'New Printer' }]);
+        if (listFirst) {
+          await settle(list, listAnswer);
+          await settle(schedule, storedSchedule);
+        } else {
+          await settle(schedule, storedSchedule);
+          await settle(list, listAnswer);
+        }
+        await page.waitForSelector('#loading-screen', { state: 'detached' });
+        const expected = listFirst ? 'Old Printer' : 'New Printer';
+        await eventually(
+          async () => (await page.locator('.next-print-info').textContent()) === `Next print: 10:00 (${expected})`,
+          'next print line',
+        );
+        await new Promise((r) => setTimeout(r, 200));
+        const updates = world.broker.callsOf('update_scheduler_config');
+        if (listFirst) assert.equal(updates.length, 0);
+        else {
+          assert.equal(updates.length, 1);
+          assert.deepEqual(updates[0].args, {
+            printer: 'New Printer',
+            document: storedSchedule.document,
+            printTime: '10:00',
+            weekdays: storedSchedule.weekdays,
+          });
+        }
+      } finally {
+        await world.close();
+      }
+    });
+  }
+});

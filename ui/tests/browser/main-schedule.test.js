@@ -1,0 +1,198 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { eventually, NOZZLE_PAGE, openMainPage, statusOf, withBrowser } from './harness.js';
+
+const browser = withBrowser(test);
+const STARTED = 'Scheduled task started, auto-start enabled';
+const STOPPED = 'Scheduled task stopped, auto-start disabled';
+const MON_WED = [true, false, true, false, false, false, false];
+
+const dayButton = (page, day) => page.locator('.weekday-btn', { hasText: day });
+const scheduleButton = (page) => page.locator('.action-buttons .btn').nth(1);
+const settle = () => new Promise((r) => setTimeout(r, 250));
+
+async function withMain(body, options = {}) {
+  const { world, page } = await openMainPage(browser(), options);
+  try {
+    await body({ page, broker: world.broker });
+  } finally {
+    await world.close();
+  }
+}
+
+async function startFromDialog(page) {
+  await scheduleButton(page).click();
+  await page.locator('.confirm-dialog .btn-primary').click();
+}
+
+function syncEvents(broker) {
+  return broker.callsOf('plugin:event|emit').map((c) => c.args);
+}
+
+test('start, live changes sent once each, and stop', () =>
+  withMain(async ({ page, broker }) => {
+    await dayButton(page, 'Wed').click();
+    await scheduleButton(page).click();
+    assert.deepEqual(await page.locator('.confirm-info p').allTextContents(), [
+      'Printer: Office Inkjet',
+      `Document: ${NOZZLE_PAGE}`,
+      'Time: 10:00',
+      'Days: Every Mon, Every Wed',
+    ]);
+    await page.locator('.confirm-dialog .btn-primary').click();
+    await eventually(async () => (await statusOf(page)) === STARTED, 'started');
+
+    assert.deepEqual(broker.callsOf('start_scheduler')[0].args, {
+      printer: 'Office Inkjet',
+      document: NOZZLE_PAGE,
+      printTime: '10:00',
+      weekdays: MON_WED,
+    });
+    assert.deepEqual(syncEvents(broker), [
+      { event: 'app-settings-sync', payload: { autoStart: true, schedulerActive: true, status: STARTED } },
+    ]);
+    assert.equal(
+      await page.evaluate(() => localStorage.getItem('app-settings')),
+      '{"autoStart":true}',
+    );
+    assert.match(await page.locator('.status-bar').getAttribute('class'), /\bactive\b/);
+    assert.equal(await scheduleButton(page).textContent(), 'Stop Timer');
+    // Wednesday 09:00, so the next print is today.
+    assert.equal(await page.locator('.next-print-info').textContent(), 'Next print: 10:00 (Office Inkjet)');
+    await settle();
+    assert.equal(broker.callsOf('update_scheduler_config').length, 0, 'a start is not echoed');
+
+    await dayButton(page, 'Fri').click();
+    await page.locator('.time-select input').fill('11:30');
+    await page.getByText('Refresh Printer List').click(); // renders again, changes nothing
+    await settle();
+    assert.deepEqual(
+      broker.callsOf('update_scheduler_config').map((c) => [c.args.printTime, c.args.weekdays[4]]),
+      [
+        ['10:00', true],
+        ['11:30', true],
+      ],
+    );
+
+    for (const day of ['Mon', 'Wed', 'Fri']) await dayButton(page, day).click();
+    await settle();
+    const last = broker.callsOf('update_scheduler_config').at(-1).args;
+    assert.deepEqual(last.weekdays, [false, false, false, false, false, false, false]);
+    assert.equal(await page.locator('.next-print-info').count(), 0);
+    assert.equal(await scheduleButton(page).textContent(), 'Stop Timer');
+
+    await scheduleButton(page).click();
+    assert.equal(
+      await page.locator('.confirm-stop-msg').textContent(),
+      'Scheduled printing will stop and auto-start will be disabled.',
+    );
+    await page.locator('.confirm-dialog .btn-danger').click();
+    await eventually(async () => (await statusOf(page)) === STOPPED, 'stopped');
+    assert.equal(broker.callsOf('stop_scheduler').length, 1);
+    assert.deepEqual(syncEvents(broker).at(-1).payload, {
+      autoStart: false,
+      schedulerActive: false,
+      status: STOPPED,
+    });
+    assert.equal(await scheduleButton(page).textContent(), 'Start Timer');
+    assert.equal(await page.evaluate(() => localStorage.getItem('app-settings')), '{"autoStart":false}');
+  }));
+
+test('start with no day selected says so and sends nothing', () =>
+  withMain(async ({ page, broker }) => {
+    await dayButton(page, 'Mon').click();
+    await scheduleButton(page).click();
+    assert.equal(await page.locator('.confirm-info p').nth(3).textContent(), 'Days: Not selected');
+    await page.locator('.confirm-dialog .btn-primary').click();
+    await eventually(
+      async () => (await statusOf(page)) === 'Please select at least one print day',
+      'no-day status',
+    );
+    assert.equal(broker.callsOf('start_scheduler').length, 0);
+    assert.equal(await page.locator('.confirm-overlay').count(), 0);
+  }));
+
+test('cancel and a click on the backdrop close the dialog without a start', () =>
+  withMain(async ({ page, broker }) => {
+    await scheduleButton(page).click();
+    await page.locator('.confirm-dialog h3').click(); // inside the box: stays open
+    assert.equal(await page.locator('.confirm-overlay').count(), 1);
+    await page.locator('.confirm-overlay').click({ position: { x: 5, y: 5 } });
+    assert.equal(await page.locator('.confirm-overlay').count(), 0);
+    await scheduleButton(page).click();
+    await page.locator('.confirm-dialog .btn-secondary').click();
+    assert.equal(await page.locator('.confirm-overlay').count(), 0);
+    assert.equal(broker.callsOf('start_scheduler').length, 0);
+  }));
+
+test('a failed start leaves the page idle with the error', () =>
+  withMain(async ({ page, broker }) => {
+    broker.on('start_scheduler', () => {
+      throw 'Cannot save the schedule';
+    });
+    await startFromDialog(page);
+    await eventually(
+      async () => (await statusOf(page)) === 'Failed to start scheduled task: Cannot save the schedule',
+      'start failure',
+    );
+    assert.equal(await scheduleButton(page).textContent(), 'Start Timer');
+    assert.equal(broker.callsOf('plugin:event|emit').length, 0);
+  }));
+
+test('a failed live push is reported and not repeated; the next change is sent', () =>
+  withMain(async ({ page, broker }) => {
+    await startFromDialog(page);
+    await eventually(async () => (await statusOf(page)) === STARTED, 'started');
+    broker.on('update_scheduler_config', () => {
+      throw 'Store unavailable';
+    });
+    await dayButton(page, 'Sat').click();
+    await eventually(
+      async () => (await statusOf(page)) === 'Failed to sync scheduler config: Store unavailable',
+      'sync failure',
+    );
+    await page.getByText('Refresh Printer List').click();
+    await settle();
+    assert.equal(broker.callsOf('update_scheduler_config').length, 1);
+    broker.on('update_scheduler_config', () => 'updated');
+    await dayButton(page, 'Sun').click();
+    await settle();
+    assert.equal(broker.callsOf('update_scheduler_config').length, 2);
+  }));
+
+test('a stored running schedule is shown at mount; a stop from the other window turns it idle', () =>
+  withMain(
+    async ({ page, broker }) => {
+      assert.equal(await scheduleButton(page).textContent(), 'Stop Timer');
+      assert.equal(await page.locator('.time-select input').inputValue(), '08:15');
+      // 10:00 on Wednesday has passed; Monday and Wednesday are selected.
+      assert.equal(
+        await page.locator('.next-print-info').textContent(),
+        'Next print: 2025-03-10 08:15 (Office Inkjet)',
+      );
+      await broker.emit('app-settings-sync', {
+        autoStart: false,
+        schedulerActive: false,
+        status: 'Auto-start disabled, scheduled task stopped',
+      });
+      await eventually(
+        async () => (await statusOf(page)) === 'Auto-start disabled, scheduled task stopped',
+        'sync status',
+      );
+      assert.equal(await scheduleButton(page).textContent(), 'Start Timer');
+      assert.equal(await page.locator('.next-print-info').count(), 0);
+      await settle();
+      assert.equal(broker.callsOf('update_scheduler_config').length, 0);
+    },
+    {
+      time: '2025-03-05T10:00:00',
+      setup: (b) =>
+        b.on('get_scheduler_config', () => ({
+          printer: 'Office Inkjet',
+          document: NOZZLE_PAGE,
+          print_time: '08:15',
+          weekdays: MON_WED,
+          is_active: true,
+        })),
+    },
+  ));

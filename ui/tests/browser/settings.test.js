@@ -1,0 +1,254 @@
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { eventually, NOZZLE_PAGE, openWorld, statusOf, withBrowser } from './harness.js';
+
+const browser = withBrowser(test);
+const RUNNING = {
+  printer: 'Office Inkjet',
+  document: NOZZLE_PAGE,
+  print_time: '10:00',
+  weekdays: [true, false, false, false, false, false, false],
+  is_active: true,
+};
+const settle = () => new Promise((r) => setTimeout(r, 250));
+const switchOf = (page) => page.locator('.toggle input');
+const noteOf = (page) => page.locator('.settings-note').textContent();
+const storedRecord = (page) => page.evaluate(() => localStorage.getItem('app-settings'));
+
+/** A world with the settings window open (and the main window first, when `withMain`). */
+async function withSettings({ setup, withMain = false, ...options }, body) {
+  const world = await openWorld(browser(), { locale: 'en-US', ...options });
+  try {
+    setup?.(world.broker);
+    const main = withMain ? await world.openPage('main') : null;
+    if (main) await main.waitForSelector('#loading-screen', { state: 'detached' });
+    const page = await world.openPage('settings');
+    await page.waitForSelector('.settings-window');
+    await eventually(() => world.broker.callsOf('get_scheduler_config', 'settings').length > 0, 'mount');
+    await settle();
+    await body({ page, main, broker: world.broker });
+  } finally {
+    await world.close();
+  }
+}
+
+test('what the switch shows at mount', async (t) => {
+  const cases = [
+    { name: 'off and no schedule', enabled: false, active: false, on: false },
+    { name: 'off at the plug-in but the schedule runs', enabled: false, active: true, on: true },
+    { name: 'on at the plug-in', enabled: true, active: false, on: true },
+    { name: 'plug-in fails, stored record on', enabled: 'fail', stored: '{"autoStart":true}', active: false, on: true },
+    { name: 'plug-in fails, nothing stored', enabled: 'fail', active: false, on: false },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () =>
+      withSettings(
+        {
+          storage: c.stored ? { 'app-settings': c.stored } : {},
+          setup: (b) => {
+            b.on('plugin:autostart|is_enabled', () => {
+              if (c.enabled === 'fail') throw 'registry unreadable';
+              return c.enabled;
+            });
+            b.on('get_scheduler_config', () => ({ ...RUNNING, is_active: c.active }));
+          },
+        },
+        async ({ page }) => {
+          assert.equal(await switchOf(page).isChecked(), c.on);
+          assert.equal(JSON.parse(await storedRecord(page)).autoStart, c.on);
+          assert.equal(
+            await noteOf(page),
+            c.active
+              ? 'A scheduled task is currently running. Disabling auto-start will also stop the current scheduled task.'
+              : 'If you start a scheduled task later, this will be automatically switched to enabled.',
+          );
+        },
+      ),
+    );
+  }
+
+  await t.test('the schedule query fails: the switch stays off and nothing is saved', () =>
+    withSettings(
+      {
+        storage: { 'app-settings': '{"autoStart":true,"keep":1}' },
+        setup: (b) =>
+          b.on('get_scheduler_config', () => {
+            throw 'store error';
+          }),
+      },
+      async ({ page }) => {
+        assert.equal(await switchOf(page).isChecked(), false);
+        assert.equal(await storedRecord(page), '{"autoStart":true,"keep":1}');
+      },
+    ),
+  );
+});
+
+test('turning the switch on without a schedule shows the hint and changes nothing', () =>
+  withSettings({}, async ({ page, broker }) => {
+    await page.locator('.toggle').click();
+    assert.equal(await page.locator('.confirm-dialog h3').textContent(), 'Notice');
+    assert.equal(
+      await page.locator('.confirm-message').textContent(),
+      'Please start scheduled printing on the main page first before enabling auto-start.',
+    );
+    assert.equal(await switchOf(page).isChecked(), false);
+    await page.locator('.confirm-dialog .btn-secondary').click();
+    assert.equal(await page.locator('.confirm-overlay').count(), 0);
+    assert.equal(broker.callsOf('plugin:autostart|enable').length, 0);
+  }));
+
+test('turning the switch off while the schedule runs stops it; the main page turns idle', () =>
+  withSettings(
+    { withMain: true, setup: (b) => b.on('get_scheduler_config', () => ({ ...RUNNING })) },
+    async ({ page, main, broker }) => {
+      assert.equal(await main.locator('.action-buttons .btn').nth(1).textContent(), 'Stop Timer');
+      await page.locator('.toggle').click();
+      assert.equal(
+        await page.locator('.confirm-message').textContent(),
+        'After disabling auto-start, the app will no longer launch on system startup. The current scheduled task will also be stopped.',
+      );
+      broker.on('stop_scheduler', () => {
+        broker.on('get_scheduler_config', () => ({ ...RUNNING, is_active: false }));
+        return 'stopped';
+      });
+      await page.locator('.confirm-dialog .btn-danger').click();
+      const status = 'Auto-start disabled, scheduled task stopped';
+      await eventually(async () => (await statusOf(main)) === status, 'main status');
+      assert.equal(await main.locator('.action-buttons .btn').nth(1).textContent(), 'Start Timer');
+      assert.equal(broker.callsOf('stop_scheduler', 'settings').length, 1);
+      assert.equal(broker.callsOf('plugin:autostart|disable').length, 0);
+      assert.equal(await switchOf(page).isChecked(), false);
+      assert.equal(JSON.parse(await storedRecord(page)).autoStart, false);
+      assert.match(await noteOf(page), /^If you start/);
+    },
+  ));
+
+test('turning the switch off with no schedule calls the plug-in', () =>
+  withSettings(
+    { withMain: true, setup: (b) => b.on('plugin:autostart|is_enabled', () => true) },
+    async ({ page, main, broker }) => {
+      await page.locator('.toggle').click();
+      assert.equal(
+        await page.locator('.confirm-message').textContent(),
+        'After disabling auto-start, the app will no longer launch on system startup.',
+      );
+      await page.locator('.confirm-dialog .btn-danger').click();
+      await eventually(async () => (await statusOf(main)) === 'Auto-start disabled', 'main status');
+      assert.equal(broker.callsOf('plugin:autostart|disable', 'settings').length, 1);
+      assert.equal(broker.callsOf('stop_scheduler').length, 0);
+      assert.equal(await switchOf(page).isChecked(), false);
+    },
+  ));
+
+test('cancelling the disable dialog, or clicking its backdrop, keeps the switch on', () =>
+  withSettings({ setup: (b) => b.on('plugin:autostart|is_enabled', () => true) }, async ({ page, broker }) => {
+    await page.locator('.toggle').click();
+    await page.locator('.confirm-dialog .btn-secondary').click();
+    await page.locator('.toggle').click();
+    await page.locator('.confirm-overlay').click({ position: { x: 5, y: 5 } });
+    assert.equal(await page.locator('.confirm-overlay').count(), 0);
+    assert.equal(await switchOf(page).isChecked(), true);
+    assert.equal(broker.callsOf('plugin:event|emit').length, 0);
+    assert.equal(broker.callsOf('plugin:autostart|disable').length, 0);
+  }));
+
+test('a failed change rolls the switch and the record back', async (t) => {
+  await t.test('disable', () =>
+    withSettings(
+      {
+        setup: (b) => {
+          b.on('plugin:autostart|is_enabled', () => true);
+          b.on('plugin:autostart|disable', () => {
+            throw 'access denied';
+          });
+        },
+      },
+      async ({ page, broker }) => {
+        await page.locator('.toggle').click();
+        await page.locator('.confirm-dialog .btn-danger').click();
+        await eventually(() => broker.callsOf('plugin:autostart|disable').length === 1, 'disable');
+        await settle();
+        assert.equal(await switchOf(page).isChecked(), true);
+        assert.equal(await switchOf(page).isDisabled(), false);
+        assert.equal(JSON.parse(await storedRecord(page)).autoStart, true);
+        assert.equal(broker.callsOf('plugin:event|emit').length, 0);
+      },
+    ),
+  );
+
+  // The switch can be off while a schedule runs only when the other window said so.
+  for (const fails of [false, true]) {
+    await t.test(fails ? 'enable failing' : 'enable', () =>
+      withSettings({}, async ({ page, broker }) => {
+        await broker.emit('app-settings-sync', { autoStart: false, schedulerActive: true, status: '' });
+        await eventually(async () => /^A scheduled task/.test(await noteOf(page)), 'running note');
+        if (fails) {
+          broker.on('plugin:autostart|enable', () => {
+            throw 'access denied';
+          });
+        }
+        await page.locator('.toggle').click();
+        await eventually(() => broker.callsOf('plugin:autostart|enable').length === 1, 'enable');
+        await settle();
+        assert.equal(await switchOf(page).isChecked(), !fails);
+        assert.equal(JSON.parse(await storedRecord(page)).autoStart, !fails);
+        const emitted = broker.callsOf('plugin:event|emit').map((c) => c.args.payload);
+        assert.deepEqual(
+          emitted,
+          fails
+            ? []
+            : [
+                {
+                  autoStart: true,
+                  schedulerActive: true,
+                  status: 'Auto-start kept, scheduled task will run on system startup',
+                },
+              ],
+        );
+      }),
+    );
+  }
+});
+
+test('a schedule started on the main page turns the switch on at once', () =>
+  withSettings({ withMain: true }, async ({ page, main }) => {
+    await main.locator('.action-buttons .btn').nth(1).click();
+    await main.locator('.confirm-dialog .btn-primary').click();
+    await eventually(async () => switchOf(page).isChecked(), 'switch on');
+    assert.match(await noteOf(page), /^A scheduled task/);
+  }));
+
+test('a language picked in the settings window switches both windows', () =>
+  withSettings({ withMain: true, locale: 'zh-CN' }, async ({ page, main, broker }) => {
+    assert.equal(await main.locator('.panel-title').textContent(), '选择打印机');
+    assert.equal(await page.locator('.settings-window-header h2').textContent(), '设置');
+    await page.locator('select').selectOption('en');
+    assert.equal(await page.locator('.settings-window-header h2').textContent(), 'Settings');
+    await eventually(async () => (await main.locator('.panel-title').textContent()) === 'Select Printer', 'main in English');
+    await eventually(async () => (await statusOf(main)) === 'Loaded 1 printer(s)', 'reloaded status');
+    assert.deepEqual(
+      broker.callsOf('set_language').map((c) => [c.label, c.args.lang]),
+      [
+        ['main', 'zh'],
+        ['settings', 'zh'],
+        ['settings', 'en'],
+        ['main', 'en'],
+      ],
+    );
+    assert.deepEqual(broker.callsOf('plugin:window|set_title')[0].args, {
+      label: 'settings',
+      value: 'Settings - Tavelin',
+    });
+    assert.equal(await page.evaluate(() => localStorage.getItem('language')), 'en');
+  }));
+
+test('a browser language without a table: English texts, its own code, the select on 中文', () =>
+  withSettings({ withMain: true, locale: 'fr-FR' }, async ({ page, main, broker }) => {
+    assert.equal(await main.locator('.panel-title').textContent(), 'Select Printer');
+    assert.equal(await page.locator('select').evaluate((s) => s.selectedOptions[0].textContent), '中文');
+    assert.deepEqual(broker.callsOf('set_language').map((c) => c.args.lang), ['fr', 'fr']);
+    await page.locator('select').selectOption('en');
+    await eventually(() => broker.callsOf('set_language').length === 4, 'switch to en');
+    assert.equal(await page.locator('select').inputValue(), 'en');
+  }));
