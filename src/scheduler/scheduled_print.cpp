@@ -8,6 +8,7 @@
 #include "printer/last_print.h"
 #include "printer/print_engine.h"
 #include "printer/print_job.h"
+#include "printer/print_lists.h"
 
 namespace tavelin {
 
@@ -20,7 +21,7 @@ Result<std::filesystem::path> scheduled_document_path(Shell& app, const std::str
   auto exe = app.executable_path();
   if (!exe) return failure(exe.error());
   const std::filesystem::path folder = exe->parent_path();
-  if (folder.empty()) return failure("Cannot get parent directory");
+  if (folder.empty()) return failure(std::string(kNoParentFolderText));
   const std::filesystem::path full = folder / "resources" / document;
   auto not_found = [&] {
     return failure(translate(app, "backend.errorFileNotFound", {{"path", full.string()}}));
