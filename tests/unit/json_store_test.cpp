@@ -187,6 +187,11 @@ TEST_F(JsonStoreTest, SaverKilledAtRandomMomentsAlwaysLeavesAWholeFile) {
                     const_cast<char*>(start.c_str()), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(::posix_spawn(&pid, STORE_SAVER_PATH, nullptr, nullptr, argv, environ), 0);
+    // On a busy machine a flushed save can take longer than any delay below: let the first
+    // save land, so that the rounds check something.
+    for (int wait = 0; last_counter == -1 && !fs::exists(file()) && wait < 10000; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     ::kill(pid, SIGKILL);
     int status = 0;
