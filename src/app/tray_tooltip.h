@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/shell.h"
 
@@ -13,6 +15,9 @@ inline constexpr std::string_view kTrayId = "main";
 // Recomputes the tray icon's tooltip and sets it. Never fails; callers must not hold the
 // schedule's config lock.
 void update_tray_tooltip(Shell& app);
+
+// The weekday numbers (0 is Monday) whose flag is set, in ascending order.
+std::vector<int> selected_weekdays(const std::array<bool, 7>& weekdays);
 
 // The tooltip's lines joined by "\r\n", within 63 code points: the title always, the status
 // line when it fits, the next-run line whole or cut.

@@ -26,7 +26,8 @@ std::string describe_json_value(const Json& value) {
     case Json::value_t::number_float:
       return "floating point `" + dump_compact(value) + "`";
     case Json::value_t::string:
-      return "string \"" + value.get<std::string>() + "\"";
+      // Written as a JSON string, so that quotes and line breaks in it stay unambiguous.
+      return "string " + dump_compact(value);
     case Json::value_t::array:
       return "sequence";
     case Json::value_t::object:

@@ -18,6 +18,7 @@ namespace tavelin {
 
 // What a JSON reader found where it wanted another type, worded as its errors say it: "null",
 // "boolean `true`", "integer `5`", "floating point `1.5`", "string \"x\"", "sequence", "map".
+// A string is quoted and escaped as in JSON; numbers are written as JSON writes them.
 std::string describe_json_value(const Json& value);
 
 // The reader's error for a value of the wrong type: "invalid type: <found>, expected <wanted>".

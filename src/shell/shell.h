@@ -9,6 +9,7 @@
 
 #include "os/clock.h"
 #include "os/result.h"
+#include "shell/autostart.h"
 #include "shell/json_store.h"
 #include "shell/json_text.h"
 #include "shell/state_registry.h"
@@ -49,6 +50,9 @@ class Shell {
   virtual Result<std::filesystem::path> executable_path() = 0;
 
   virtual Clock& clock() = 0;
+
+  // The start-with-login plug-in.
+  virtual AutostartPlugin& autostart() = 0;
 
   // Starts a detached thread. An exception that escapes `body` is written to standard error and
   // ends only that thread.

@@ -24,7 +24,37 @@ std::optional<SystemTime> FakeClock::from_local_calendar(const LocalCalendar& lo
   return system_.from_local_calendar(local);
 }
 
-void FakeClock::sleep_for(std::chrono::milliseconds span) { advance(span); }
+void FakeClock::sleep_for(std::chrono::milliseconds span) {
+  std::size_t index = 0;
+  {
+    std::unique_lock lock(mutex_);
+    index = sleeps_++;
+    changed_.notify_all();
+    if (hold_) {
+      const auto wake = steady_ + span;
+      changed_.wait(lock, [&] { return steady_ >= wake; });
+    } else {
+      wall_ += span;
+      steady_ += span;
+    }
+  }
+  if (on_wake) on_wake(index);
+}
+
+void FakeClock::hold_sleepers(bool hold) {
+  std::lock_guard lock(mutex_);
+  hold_ = hold;
+}
+
+bool FakeClock::wait_for_sleeps(std::size_t count, std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit, [&] { return sleeps_ >= count; });
+}
+
+std::size_t FakeClock::sleeps_begun() {
+  std::lock_guard lock(mutex_);
+  return sleeps_;
+}
 
 void FakeClock::set_now(SystemTime instant) {
   std::lock_guard lock(mutex_);
@@ -35,6 +65,7 @@ void FakeClock::advance(std::chrono::milliseconds span) {
   std::lock_guard lock(mutex_);
   wall_ += span;
   steady_ += span;
+  changed_.notify_all();
 }
 
 SystemTime local_time(int year, int month, int day, int hour, int minute, int second) {

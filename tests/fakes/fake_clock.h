@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 
@@ -23,10 +25,26 @@ class FakeClock final : public Clock {
   void set_now(SystemTime instant);  // moves the wall clock only, like a clock adjustment
   void advance(std::chrono::milliseconds span);  // moves both clocks, like time passing
 
+  // Off (the default): a sleep moves both clocks on at once. On: a sleeper waits until
+  // advance() has moved the clocks past its wake-up, so threads sleep until the test says.
+  void hold_sleepers(bool hold);
+  // Waits until `count` sleeps have begun in all, counting from the clock's creation.
+  bool wait_for_sleeps(std::size_t count,
+                       std::chrono::milliseconds limit = std::chrono::seconds(30));
+  std::size_t sleeps_begun();
+
+  // Called after every sleep, on the sleeper's thread, with the number of sleeps begun before
+  // this one; a test sets the time for the next cycle or stops the sleeper's loop there. Set it
+  // before any thread sleeps.
+  std::function<void(std::size_t)> on_wake;
+
  private:
   std::mutex mutex_;
+  std::condition_variable changed_;
   SystemTime wall_;
   std::chrono::steady_clock::time_point steady_{};
+  bool hold_ = false;
+  std::size_t sleeps_ = 0;
   SystemClock system_;
 };
 

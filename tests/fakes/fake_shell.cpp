@@ -5,7 +5,14 @@
 namespace tavelin::testing {
 
 FakeShell::FakeShell(std::filesystem::path data_folder)
-    : exe(data_folder.parent_path() / "bin" / "tavelin"), store_plugin_(std::move(data_folder)) {}
+    : exe(data_folder.parent_path() / "bin" / "tavelin"),
+      autostart_(AutostartSettings{"Tavelin", {"--minimized"}, exe},
+                 data_folder.parent_path() / "config" / "autostart"),
+      store_plugin_(std::move(data_folder)) {}
+
+std::filesystem::path FakeShell::autostart_folder() const {
+  return store_plugin_.data_folder().parent_path() / "config" / "autostart";
+}
 
 FakeShell::~FakeShell() { wait_for_threads(); }
 
@@ -50,8 +57,12 @@ std::vector<ShellCall> FakeShell::calls_of(std::string_view kind) const {
 }
 
 bool FakeShell::wait_for_threads(std::chrono::milliseconds limit) {
+  return wait_for_thread_count(0, limit);
+}
+
+bool FakeShell::wait_for_thread_count(int count, std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
-  return threads_done_.wait_for(lock, limit, [this] { return running_threads_ == 0; });
+  return threads_done_.wait_for(lock, limit, [&] { return running_threads_ == count; });
 }
 
 void FakeShell::start_thread(std::string, std::function<void()> body) {
@@ -68,6 +79,7 @@ void FakeShell::start_thread(std::string, std::function<void()> body) {
 }
 
 void FakeShell::record(ShellCall call) {
+  if (on_call) on_call(call);
   std::lock_guard lock(mutex_);
   calls_.push_back(std::move(call));
 }

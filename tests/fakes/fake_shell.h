@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "fakes/fake_clock.h"
 #include "shell/shell.h"
+#include "shell/xdg_autostart.h"
 
 namespace tavelin::testing {
 
@@ -40,19 +42,27 @@ class FakeShell : public Shell {
   void print_stderr(std::string_view line) override;
   std::vector<std::string> command_line_args() override { return args; }
   Result<std::filesystem::path> executable_path() override { return exe; }
-  Clock& clock() override { return fake_clock; }
+  Clock& clock() override { return real_clock ? static_cast<Clock&>(system_clock_) : fake_clock; }
+  AutostartPlugin& autostart() override { return autostart_; }
 
   std::vector<ShellCall> calls() const;
   std::vector<ShellCall> calls_of(std::string_view kind) const;
   // Waits until every thread the program started has ended; false on time-out.
   bool wait_for_threads(std::chrono::milliseconds limit = std::chrono::seconds(30));
+  // Waits until exactly `count` of the program's threads are running; false on time-out.
+  bool wait_for_thread_count(int count, std::chrono::milliseconds limit = std::chrono::seconds(30));
+  // Where the start-with-login entry goes: a folder beside the data folder.
+  std::filesystem::path autostart_folder() const;
 
   // Set by tests.
   std::optional<std::string> store_error;  // every open_store fails with this text
   bool has_tray = true;
   std::vector<std::string> args{"tavelin"};
+  // Called with every call as it is recorded, on the caller's thread; set before threads run.
+  std::function<void(const ShellCall&)> on_call;
   std::filesystem::path exe;
   FakeClock fake_clock;
+  bool real_clock = false;  // the system's clock instead of fake_clock
 
  protected:
   void start_thread(std::string name, std::function<void()> body) override;
@@ -61,6 +71,8 @@ class FakeShell : public Shell {
   void record(ShellCall call);
 
   StateRegistry registry_;
+  SystemClock system_clock_;
+  XdgAutostart autostart_;
   JsonStorePlugin store_plugin_;
   mutable std::mutex mutex_;
   std::condition_variable threads_done_;

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "helpers/shell_fixture.h"
+#include "helpers/time_zone.h"
+#include "scheduler/scheduler_state.h"
+
+namespace tavelin::testing {
+
+// A fake shell in Central European time. Scheduler threads sleep until the test moves the clock;
+// after each test the scheduler is stopped and every thread has ended.
+class SchedulerTest : public ShellTest {
+ protected:
+  void SetUp() override { shell_.fake_clock.hold_sleepers(true); }
+
+  void TearDown() override {
+    if (auto state = shell_.state().try_get<SchedulerState>()) state->request_stop();
+    shell_.fake_clock.advance(std::chrono::minutes(1));
+    EXPECT_TRUE(shell_.wait_for_threads());
+  }
+
+  std::shared_ptr<SchedulerState> state() { return shell_.state().get<SchedulerState>(); }
+
+  // The lines the program wrote to standard output ("stdout") or standard error ("stderr").
+  std::vector<std::string> lines(std::string_view kind) const {
+    std::vector<std::string> found;
+    for (const auto& call : shell_.calls_of(kind)) found.push_back(call.first);
+    return found;
+  }
+
+  // The print lines of the scheduler: one per run that fell due.
+  std::vector<std::string> triggered() const {
+    std::vector<std::string> found;
+    for (const auto& line : lines("stdout")) {
+      if (line.starts_with("[Scheduler] 触发定时打印: ")) found.push_back(line);
+    }
+    return found;
+  }
+
+  ScopedTimeZone zone_{kBerlinTime};
+};
+
+}  // namespace tavelin::testing

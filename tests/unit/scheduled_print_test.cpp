@@ -1,0 +1,148 @@
+// Scheduled prints end to end: the loop, the real print engine and a private CUPS scheduler; and
+// which document names a schedule may print.
+#include <gtest/gtest.h>
+
+#include "helpers/private_cups.h"
+#include "helpers/scheduler_fixture.h"
+#include "helpers/scoped_env.h"
+#include "os/engine_location.h"
+#include "scheduler/scheduled_print.h"
+
+namespace tavelin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kNozzlePage = "Inkjet Printer Nozzle Test Page.pdf";
+
+TEST(ScheduledDocumentName, OnlyAPlainFileNameInsideResources) {
+  for (const char* name : {"a.pdf", kNozzlePage.c_str(), "..a.pdf", "a..pdf", ".hidden.pdf",
+                           "printer's page.pdf", "页.pdf"}) {
+    EXPECT_TRUE(is_plain_document_name(name)) << name;
+  }
+  for (const std::string& name : std::vector<std::string>{
+           "", ".", "..", "../sm.exe", "sub/a.pdf", "/etc/passwd", "..\\a.pdf", "C:a.pdf",
+        "C:\\a.pdf", "a.pdf:stream", "\\\\server\\share\\a.pdf", std::string("a.pdf\0b", 7)}) {
+    EXPECT_FALSE(is_plain_document_name(name)) << name;
+  }
+}
+
+// The program as the build lays it out: the engine and "resources" beside it.
+const std::filesystem::path kBuiltProgram = std::filesystem::path(ENGINE_PATH).parent_path() / "tavelin";
+
+class ScheduledPrintTest : public SchedulerTest {
+ protected:
+  void SetUp() override {
+    SchedulerTest::SetUp();
+    env_.set("XDG_RUNTIME_DIR", runtime_.path().c_str());
+    ASSERT_TRUE(install_print_engine_file(kBuiltProgram));
+    shell_.exe = kBuiltProgram;
+  }
+
+  // Restores a stored schedule for `document` on `printer`, due now, and waits until its first
+  // cycle and the print it started have ended.
+  void run_first_cycle(FakeShell& shell, const std::string& printer, const std::string& document) {
+    (*shell.open_store("app-data.json"))
+        ->set("scheduler_config",
+              scheduler_config_to_value({printer, document, "10:00", {true}, true}));
+    shell.fake_clock.hold_sleepers(true);
+    shell.fake_clock.set_now(local_time(2025, 3, 3, 10, 0, 10));  // a Monday
+    restore_scheduler(shell);
+    ASSERT_TRUE(shell.fake_clock.wait_for_sleeps(1));
+    ASSERT_TRUE(shell.wait_for_thread_count(1));  // only the sleeping scheduler is left
+  }
+
+  void end_scheduler(FakeShell& shell) {
+    shell.state().get<SchedulerState>()->request_stop();
+    shell.fake_clock.advance(30s);
+    ASSERT_TRUE(shell.wait_for_threads());
+  }
+
+  // What the watcher reported, in order: tooltips, events and notifications.
+  static std::vector<ShellCall> reports(const FakeShell& shell) {
+    std::vector<ShellCall> found;
+    for (const auto& call : shell.calls()) {
+      if (call.kind == "tooltip" || call.kind == "event" || call.kind == "notification") {
+        found.push_back(call);
+      }
+    }
+    return found;
+  }
+
+  PrivateCups cups_;
+  TempDir runtime_;
+  ScopedEnv env_;
+};
+
+TEST_F(ScheduledPrintTest, ADueRunPrintsTheNozzlePageOnceAcrossARestart) {
+  cups_.add_queue("Office");
+  run_first_cycle(shell_, "Office", kNozzlePage);
+
+  const auto printed = cups_.printed("Office");
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(read_text_file(printed[0]), read_text_file(NOZZLE_PAGE_PATH));
+  EXPECT_EQ(stored("last_scheduled_run_key"), "2025-03-03|Office|" + kNozzlePage + "|10:00");
+  EXPECT_EQ(stored("last_print_printer"), "Office");
+  EXPECT_EQ(stored("last_print_time"),
+            std::chrono::duration_cast<std::chrono::milliseconds>(
+                local_time(2025, 3, 3, 10, 0, 10).time_since_epoch())
+                .count());
+
+  const auto out = lines("stdout");
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[1], "[Scheduler] 触发定时打印: printer=Office, doc=" + kNozzlePage + ", time=10:00");
+  EXPECT_TRUE(out[2].starts_with("[Scheduler] 打印进程已启动，PID: ")) << out[2];
+  EXPECT_EQ(out[3], "[Scheduler] 定时打印任务已提交");
+  EXPECT_TRUE(lines("stderr").empty());
+  EXPECT_EQ(reports(shell_),
+            (std::vector<ShellCall>{
+                {"tooltip", "塔维灵\r\n定时: 已启用\r\n03-10 10:00 Office", "", nullptr},
+                {"event", "print-completed", "", Json{{"printer", "Office"}, {"source", "scheduled"}}},
+                {"notification", "塔维灵 - 定时打印", "定时打印任务已完成", nullptr}}));
+  end_scheduler(shell_);
+
+  // The program starts again within the same minute: the recorded run is not printed again.
+  FakeShell restarted(data_folder());
+  restarted.exe = kBuiltProgram;
+  run_first_cycle(restarted, "Office", kNozzlePage);
+  EXPECT_EQ(restarted.calls_of("stdout").size(), 1u);  // the restore line alone
+  EXPECT_EQ(cups_.printed("Office").size(), 1u);
+  end_scheduler(restarted);
+}
+
+TEST_F(ScheduledPrintTest, AFailedPrintOnlyNotifies) {
+  set_stored("language", "en");
+  cups_.add_queue("Broken", QueueMode::kFail);
+  run_first_cycle(shell_, "Broken", kNozzlePage);
+  EXPECT_EQ(reports(shell_),
+            (std::vector<ShellCall>{{"notification", "Tavelin - Scheduled Print",
+                                     "Scheduled print task failed, exit code: 4", nullptr}}));
+  EXPECT_EQ(stored("last_print_printer"), Json());
+  EXPECT_EQ(stored("last_scheduled_run_key"), "2025-03-03|Broken|" + kNozzlePage + "|10:00");
+  end_scheduler(shell_);
+}
+
+TEST_F(ScheduledPrintTest, ADocumentOutsideResourcesIsRefusedAsNotFound) {
+  cups_.add_queue("Office");
+  const auto resources = kBuiltProgram.parent_path() / "resources";
+  const std::pair<std::string, std::string> cases[] = {
+      {"../sm.exe", (resources / "../sm.exe").string()},  // exists, beside the program
+      {"/etc/hostname", "/etc/hostname"},
+      {"missing.pdf", (resources / "missing.pdf").string()},
+  };
+  for (const auto& [document, shown] : cases) {
+    SCOPED_TRACE(document);
+    TempDir folder;
+    FakeShell shell(folder.path());
+    shell.exe = kBuiltProgram;
+    run_first_cycle(shell, "Office", document);
+    EXPECT_EQ(shell.calls_of("stderr").at(0).first,
+              "[Scheduler] 定时打印失败: 打印文件不存在: " + shown);
+    EXPECT_EQ(shell.calls_of("stdout").size(), 2u);  // restore and trigger lines, no process
+    end_scheduler(shell);
+  }
+  EXPECT_TRUE(cups_.printed("Office").empty());
+}
+
+}  // namespace
+}  // namespace tavelin::testing

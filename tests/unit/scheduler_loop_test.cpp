@@ -1,0 +1,347 @@
+// The scheduler's cycle rules on a fake clock: due minute, catch-up, weekday, time reading and
+// the run key; the scheduler threads' start and stop; one run on the real clock.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "helpers/scheduler_fixture.h"
+#include "scheduler/print_time.h"
+#include "scheduler/scheduler_loop.h"
+
+namespace tavelin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::array<bool, 7> kMonday{true, false, false, false, false, false, false};
+const std::array<bool, 7> kMondayTuesday{true, true, false, false, false, false, false};
+
+// Monday 3 March 2025 and the days after it, local time.
+SystemTime monday(int hour, int minute, int second = 0) {
+  return local_time(2025, 3, 3, hour, minute, second);
+}
+SystemTime tuesday(int hour, int minute, int second = 0) {
+  return local_time(2025, 3, 4, hour, minute, second);
+}
+
+SchedulerConfig schedule(std::string print_time, std::array<bool, 7> weekdays = kMonday) {
+  return {"P", "D.pdf", std::move(print_time), weekdays, true};
+}
+
+class SchedulerLoopTest : public SchedulerTest {
+ protected:
+  // Runs the loop on this thread with one cycle at each instant, then stops it. `between` runs
+  // after the cycle of that index, before the clock moves on.
+  void run_cycles(const SchedulerConfig& config, const std::vector<SystemTime>& instants,
+                  std::function<void(std::size_t)> between = {}) {
+    loop_state_ = std::make_shared<SchedulerState>(config, last_run_key_);
+    shell_.fake_clock.hold_sleepers(false);
+    shell_.fake_clock.set_now(instants.at(0));
+    const std::size_t first_sleep = shell_.fake_clock.sleeps_begun();
+    shell_.fake_clock.on_wake = [&](std::size_t sleep) {
+      const std::size_t cycle = sleep - first_sleep;
+      if (between) between(cycle);
+      if (cycle + 1 < instants.size()) {
+        shell_.fake_clock.set_now(instants[cycle + 1]);
+      } else {
+        loop_state_->request_stop();
+      }
+    };
+    scheduler_loop(shell_, loop_state_, loop_state_->begin_thread());
+    shell_.fake_clock.on_wake = nullptr;
+  }
+
+  std::optional<std::string> last_run_key_;
+  std::shared_ptr<SchedulerState> loop_state_;
+};
+
+TEST(PrintTime, ReadingOfTheScheduler) {
+  struct Case {
+    const char* text;
+    std::optional<HourMinute> expected;
+  };
+  const Case cases[] = {
+      {"10:00", HourMinute{10, 0}},   {"9:5", HourMinute{9, 5}},
+      {"+10:+00", HourMinute{10, 0}}, {"010:000", HourMinute{10, 0}},
+      {"23:59", HourMinute{23, 59}},  {"0:0", HourMinute{0, 0}},
+      {"10:00:00", std::nullopt},     {"10", std::nullopt},
+      {"10:60", std::nullopt},        {"24:00", std::nullopt},
+      {"10:-1", std::nullopt},        {" 10:00", std::nullopt},
+      {"10:00 ", std::nullopt},       {"10:", std::nullopt},
+      {":30", std::nullopt},          {"10:00:", std::nullopt},
+      {"++10:00", std::nullopt},      {"+:00", std::nullopt},
+      {"1a:00", std::nullopt},        {"", std::nullopt},
+      {"4294967306:00", std::nullopt},  // wraps to 10 in 32 bits
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_print_time(c.text), c.expected) << '"' << c.text << '"';
+  }
+}
+
+TEST(PrintTime, TheTooltipTakesTheFirstTwoPiecesOfAnySize) {
+  EXPECT_EQ(parse_print_time_prefix("10:30:45"), (HourMinute{10, 30}));
+  EXPECT_EQ(parse_print_time_prefix("10:75"), (HourMinute{10, 75}));
+  EXPECT_EQ(parse_print_time_prefix("4294967295:0"), (HourMinute{4294967295u, 0}));
+  EXPECT_EQ(parse_print_time_prefix("4294967296:0"), std::nullopt);
+  EXPECT_EQ(parse_print_time_prefix("10"), std::nullopt);
+  EXPECT_EQ(parse_print_time_prefix("10: 5"), std::nullopt);
+}
+
+TEST(RunKey, DateThenTheRecordsTextsAsConfigured) {
+  const LocalCalendar date{2025, 3, 3, 0, 10, 0, 0};
+  EXPECT_EQ(run_key(date, {"P", "D.pdf", "10:00", kMonday, true}), "2025-03-03|P|D.pdf|10:00");
+  EXPECT_EQ(run_key(date, {"P", "D.pdf", "9:5", kMonday, true}), "2025-03-03|P|D.pdf|9:5");
+  EXPECT_EQ(run_key({987, 12, 31, 0, 0, 0, 0}, {"", "", "", kMonday, true}), "0987-12-31|||");
+}
+
+TEST_F(SchedulerLoopTest, WhenARunFallsDue) {
+  struct Case {
+    const char* name;
+    SchedulerConfig config;
+    std::vector<SystemTime> cycles;
+    std::size_t prints;
+  };
+  const Case cases[] = {
+      {"started 90 minutes late catches up", schedule("10:00"), {monday(11, 30)}, 1},
+      {"started 120 minutes late catches up", schedule("10:00"), {monday(12, 0, 59)}, 1},
+      {"started 121 minutes late does not", schedule("10:00"), {monday(12, 1)}, 0},
+      {"started a second early", schedule("10:00"), {monday(9, 59, 59)}, 0},
+      {"cycles through the minute print once",
+       schedule("10:00"),
+       {monday(9, 59), monday(9, 59, 30), monday(10, 0), monday(10, 0, 30), monday(10, 1),
+        monday(10, 1, 30)},
+       1},
+      {"asleep from 09:50 to 10:45", schedule("10:00"), {monday(9, 50), monday(10, 45)}, 1},
+      {"asleep from 09:50 to 12:05", schedule("10:00"), {monday(9, 50), monday(12, 5)}, 0},
+      {"a gap of 90 seconds is no sleep",
+       schedule("10:00"),
+       {monday(9, 59, 50), monday(10, 1, 20)},
+       0},
+      {"a gap of 91 seconds is a sleep",
+       schedule("10:00"),
+       {monday(9, 59, 50), monday(10, 1, 21)},
+       1},
+      {"a clock set back is no sleep", schedule("10:00"), {monday(12, 30), monday(10, 5)}, 0},
+      {"asleep across midnight",
+       schedule("23:30", kMondayTuesday),
+       {monday(23, 0), tuesday(0, 20)},
+       0},
+      {"a day that is not selected", schedule("10:00"), {tuesday(10, 0)}, 0},
+      {"each selected day runs once",
+       schedule("10:00", kMondayTuesday),
+       {monday(10, 0), monday(10, 0, 30), tuesday(10, 0), tuesday(10, 0, 30)},
+       2},
+      {"+10:+00 is ten o'clock", schedule("+10:+00"), {monday(10, 0, 30)}, 1},
+      {"010:000 is ten o'clock", schedule("010:000"), {monday(10, 0, 30)}, 1},
+      {"10:00:00 never", schedule("10:00:00"), {monday(10, 0, 30)}, 0},
+      {"10 never", schedule("10"), {monday(10, 0, 30)}, 0},
+      {"10:60 never", schedule("10:60"), {monday(11, 0, 30)}, 0},
+      {"24:00 never", schedule("24:00", kMondayTuesday), {monday(23, 59), tuesday(0, 0)}, 0},
+      {"10:-1 never", schedule("10:-1"), {monday(10, 0, 30)}, 0},
+      {"a leading blank never", schedule(" 10:00"), {monday(10, 0, 30)}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = triggered().size();
+    run_cycles(c.config, c.cycles);
+    EXPECT_EQ(triggered().size() - before, c.prints);
+  }
+}
+
+TEST_F(SchedulerLoopTest, ARecordThatCannotRunDoesNothing) {
+  SchedulerConfig no_printer = schedule("10:00"), no_document = schedule("10:00"),
+                  inactive = schedule("10:00");
+  no_printer.printer.clear();
+  no_document.document.clear();
+  inactive.is_active = false;
+  for (const auto& config : {no_printer, no_document, inactive}) {
+    run_cycles(config, {monday(10, 0), monday(10, 0, 30)});
+  }
+  EXPECT_EQ(lines("stdout"), std::vector<std::string>(3, "[Scheduler] 调度器已停止"));
+  EXPECT_TRUE(lines("stderr").empty());
+  EXPECT_EQ(stored("last_scheduled_run_key"), Json());
+}
+
+TEST_F(SchedulerLoopTest, ADueRunIsRecordedBeforeItsPrintAndWritesItsLines) {
+  Json key_at_print;
+  shell_.on_call = [&](const ShellCall& call) {
+    if (call.first.starts_with("[Scheduler] 触发定时打印")) {
+      key_at_print = Json::parse(read_text_file(store_path()))["last_scheduled_run_key"];
+    }
+  };
+  run_cycles(schedule("10:00"), {monday(10, 0, 10), monday(10, 0, 40)});
+  shell_.on_call = nullptr;
+
+  EXPECT_EQ(key_at_print, "2025-03-03|P|D.pdf|10:00");
+  EXPECT_EQ(loop_state_->last_run_key(), "2025-03-03|P|D.pdf|10:00");
+  EXPECT_EQ(lines("stdout"),
+            (std::vector<std::string>{"[Scheduler] 触发定时打印: printer=P, doc=D.pdf, time=10:00",
+                                      "[Scheduler] 调度器已停止"}));
+  // The document is not in "resources", so the print fails and is not tried again.
+  ASSERT_EQ(lines("stderr").size(), 1u);
+  EXPECT_TRUE(lines("stderr")[0].starts_with("[Scheduler] 定时打印失败: ")) << lines("stderr")[0];
+}
+
+TEST_F(SchedulerLoopTest, ARunAlreadyRecordedIsNotPrintedAgain) {
+  last_run_key_ = "2025-03-03|P|D.pdf|10:00";
+  run_cycles(schedule("10:00"), {monday(10, 0)});
+  EXPECT_TRUE(triggered().empty());
+
+  last_run_key_ = "2025-03-03|P|D.pdf|10:0";  // the same time written otherwise is another run
+  run_cycles(schedule("10:00"), {monday(10, 0)});
+  EXPECT_EQ(triggered().size(), 1u);
+}
+
+TEST_F(SchedulerLoopTest, AnUnsavedRunKeyIsReportedAndThePrintGoesAhead) {
+  shell_.store_error = "disk gone";
+  run_cycles(schedule("10:00"), {monday(10, 0), monday(10, 0, 30)});
+  EXPECT_EQ(triggered().size(), 1u);  // the key in memory stops the second cycle
+  ASSERT_FALSE(lines("stderr").empty());
+  EXPECT_EQ(lines("stderr")[0], "[Scheduler] 保存定时执行标记失败: 打开 store 失败: disk gone");
+}
+
+TEST_F(SchedulerLoopTest, APrinterChangedAfterTodaysRun) {
+  auto change_printer_after_first_cycle = [&](std::size_t cycle) {
+    if (cycle == 0) loop_state_->edit_config([](SchedulerConfig& c) { c.printer = "Q"; });
+  };
+  // Still in the target minute: the new key is due at once.
+  run_cycles(schedule("10:00"), {monday(10, 0), monday(10, 0, 30)},
+             change_printer_after_first_cycle);
+  EXPECT_EQ(triggered(),
+            (std::vector<std::string>{"[Scheduler] 触发定时打印: printer=P, doc=D.pdf, time=10:00",
+                                      "[Scheduler] 触发定时打印: printer=Q, doc=D.pdf, time=10:00"}));
+  // Past the minute 30 seconds later, with no sleep between: not due.
+  run_cycles(schedule("10:00"), {monday(10, 0, 45), monday(10, 1, 15)},
+             change_printer_after_first_cycle);
+  EXPECT_EQ(triggered().size(), 3u);
+}
+
+TEST_F(SchedulerTest, RestoreStartsAThreadOnlyForARunnableRecord) {
+  struct Case {
+    const char* name;
+    Json stored;
+    bool thread;
+    bool running;
+    SchedulerConfig config;
+  };
+  const SchedulerConfig active{"P", "D.pdf", "10:00", kMonday, true};
+  SchedulerConfig no_printer = active;
+  no_printer.printer.clear();
+  SchedulerConfig inactive = active;
+  inactive.is_active = false;
+  Json missing_field = scheduler_config_to_value(active);
+  missing_field.erase("is_active");
+  const Case cases[] = {
+      {"active", {{"scheduler_config", scheduler_config_to_value(active)}}, true, true, active},
+      {"no printer",
+       {{"scheduler_config", scheduler_config_to_value(no_printer)}},
+       false,
+       true,
+       no_printer},
+      {"inactive", {{"scheduler_config", scheduler_config_to_value(inactive)}}, false, false,
+       inactive},
+      {"unreadable", {{"scheduler_config", missing_field}}, false, false, SchedulerConfig{}},
+      {"absent", Json::object(), false, false, SchedulerConfig{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    write_text_file(folder.path() / "data" / "app-data.json", c.stored.dump());
+    FakeShell shell(folder.path() / "data");
+    shell.fake_clock.hold_sleepers(true);
+    shell.fake_clock.set_now(monday(8, 0));
+    restore_scheduler(shell);
+    const auto state = shell.state().get<SchedulerState>();
+    EXPECT_EQ(state->config(), c.config);
+    EXPECT_EQ(is_running(*state), c.running);
+    EXPECT_EQ(shell.calls_of("stdout").size(), c.thread ? 1u : 0u);
+    if (c.thread) {
+      EXPECT_EQ(shell.calls_of("stdout")[0].first, "[Scheduler] 已从持久化配置恢复调度器");
+      EXPECT_EQ(state->generation(), 1u);
+      EXPECT_TRUE(shell.fake_clock.wait_for_sleeps(1));
+    }
+    state->request_stop();
+    shell.fake_clock.advance(30s);
+    ASSERT_TRUE(shell.wait_for_threads());
+  }
+}
+
+TEST_F(SchedulerTest, RestoreTakesTheLastRunKeyOnlyFromAString) {
+  const std::pair<Json, std::optional<std::string>> cases[] = {
+      {"2025-03-03|P|D.pdf|10:00", "2025-03-03|P|D.pdf|10:00"},
+      {Json(nullptr), std::nullopt},
+      {Json(5), std::nullopt},
+      {Json::array({"2025-03-03|P|D.pdf|10:00"}), std::nullopt},
+  };
+  for (const auto& [stored_key, expected] : cases) {
+    TempDir folder;
+    write_text_file(folder.path() / "app-data.json",
+                    Json{{"last_scheduled_run_key", stored_key}}.dump());
+    FakeShell shell(folder.path());
+    restore_scheduler(shell);
+    EXPECT_EQ(shell.state().get<SchedulerState>()->last_run_key(), expected) << stored_key;
+  }
+  shell_.store_error = "no store";
+  restore_scheduler(shell_);
+  EXPECT_EQ(state()->config(), SchedulerConfig{});
+  EXPECT_TRUE(shell_.calls().empty());
+}
+
+TEST_F(SchedulerTest, AStopDuringSleepEndsTheThreadWithoutAPrint) {
+  seed_store({{"scheduler_config", scheduler_config_to_value(schedule("10:00"))}});
+  shell_.fake_clock.set_now(monday(9, 59, 45));
+  restore_scheduler(shell_);
+  ASSERT_TRUE(shell_.fake_clock.wait_for_sleeps(1));
+
+  state()->request_stop();
+  shell_.fake_clock.advance(30s);  // wakes at 10:00:15, a due minute
+  ASSERT_TRUE(shell_.wait_for_threads());
+  EXPECT_EQ(lines("stdout"), (std::vector<std::string>{"[Scheduler] 已从持久化配置恢复调度器",
+                                                       "[Scheduler] 调度器已停止"}));
+  EXPECT_EQ(shell_.fake_clock.sleeps_begun(), 1u);
+}
+
+TEST_F(SchedulerTest, ANewerThreadMakesTheOlderOneEndAtItsNextWakeUp) {
+  shell_.fake_clock.set_now(monday(9, 0));
+  restore_scheduler(shell_);
+  const auto state = this->state();
+  for (int thread = 0; thread < 2; ++thread) {
+    state->edit_config([](SchedulerConfig& c) { c = schedule("10:00"); });
+    start_scheduler_thread(shell_, state);
+    ASSERT_TRUE(shell_.fake_clock.wait_for_sleeps(thread + 1));
+  }
+  EXPECT_EQ(state->generation(), 2u);
+
+  shell_.fake_clock.advance(30s);
+  ASSERT_TRUE(shell_.wait_for_thread_count(1));
+  ASSERT_TRUE(shell_.fake_clock.wait_for_sleeps(3));  // the newer one sleeps again
+  EXPECT_EQ(lines("stdout"), std::vector<std::string>{"[Scheduler] 调度器已停止"});
+}
+
+// The one run on the system's clock: the first cycle comes at once and prints a run of the
+// current minute; a stop ends the thread at its next wake-up, 30 seconds on.
+TEST_F(SchedulerTest, TheRealClockRunsTheFirstCycleAtOnceAndWakesEvery30Seconds) {
+  shell_.real_clock = true;
+  restore_scheduler(shell_);
+  const LocalCalendar now = shell_.clock().to_local_calendar(shell_.clock().now());
+  char time[8];
+  std::snprintf(time, sizeof time, "%d:%02d", now.hour, now.minute);
+  state()->edit_config([&](SchedulerConfig& c) {
+    c = {"P", "D.pdf", time, {true, true, true, true, true, true, true}, true};
+  });
+  const auto started = std::chrono::steady_clock::now();
+  start_scheduler_thread(shell_, state());
+  for (int i = 0; i < 50 && triggered().empty(); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(triggered().size(), 1u);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+
+  state()->request_stop();
+  ASSERT_TRUE(shell_.wait_for_threads(40s));
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(waited, 29s);
+  EXPECT_LT(waited, 40s);
+  EXPECT_EQ(lines("stdout").back(), "[Scheduler] 调度器已停止");
+}
+
+}  // namespace
+}  // namespace tavelin::testing
