@@ -33,6 +33,8 @@ TEST_F(TextsTest, OnlyExactlyEnglishStoredGivesEnglish) {
 }
 
 TEST_F(TextsTest, StoreThatCannotBeOpenedGivesChinese) {
+  seed_store({{"language", "en"}});
+  ASSERT_EQ(translate(shell_, "backend.appTitle"), "Tavelin");
   shell_.store_error = "disk on fire";
   EXPECT_EQ(translate(shell_, "backend.appTitle"), "塔维灵");
 }
