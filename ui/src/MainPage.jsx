@@ -135,10 +135,19 @@ export default function MainPage() {
     clearTimeout(printWaitTimer.current);
     printWaitTimer.current = null;
   }, []);
-  useEffect(() => clearPrintWait, [clearPrintWait]);
+  // A print answer that arrives after the page has gone must not start a wait nobody clears.
+  const unmounted = useRef(false);
+  useEffect(() => {
+    unmounted.current = false;
+    return () => {
+      unmounted.current = true;
+      clearPrintWait();
+    };
+  }, [clearPrintWait]);
 
   const startPrintWait = () => {
     clearPrintWait();
+    if (unmounted.current) return;
     printWaitTimer.current = setTimeout(() => {
       printWaitTimer.current = null;
       setPrinting(false);

@@ -22,6 +22,9 @@ const eventHandlers = new Map();
 
 export const WINDOW_CREATE_ERROR_EVENT = 'window-create-error';
 
+// label -> ends the pending window-creation error subscription of that label
+const windowErrorListeners = new Map();
+
 function onTransportMessage(text) {
   let message;
   try {
@@ -111,16 +114,29 @@ export function setWindowTitle(label, value) {
  * later, through the shell's window-creation error event.
  */
 export async function createWindow(label, options, onError) {
+  // One error subscription per label: a new attempt ends the one before, so opening a window
+  // again and again does not pile them up.
+  windowErrorListeners.get(label)?.();
   let stopListening = null;
-  let failed = null;
+  const stop = () => {
+    if (windowErrorListeners.get(label) === stop) windowErrorListeners.delete(label);
+    // Unsubscribing is best effort: the page may be going away.
+    stopListening?.()?.catch(() => {});
+    stopListening = null;
+  };
   const handler = (payload) => {
-    if (payload?.label !== label || failed) return;
-    failed = payload;
-    stopListening?.();
+    if (payload?.label !== label || !stopListening) return;
+    stop();
     onError?.(payload);
   };
   stopListening = await listenEvent(WINDOW_CREATE_ERROR_EVENT, handler);
-  await invoke('plugin:webview|create_webview_window', { options: { label, ...options } });
+  windowErrorListeners.set(label, stop);
+  try {
+    await invoke('plugin:webview|create_webview_window', { options: { label, ...options } });
+  } catch (error) {
+    stop();
+    throw error;
+  }
   return { label };
 }
 

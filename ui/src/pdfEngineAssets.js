@@ -9,14 +9,18 @@ export const WASM_READ_TIMEOUT_MS = 20000;
 
 let wasmBlobUrl = null;
 
-/** Resolves with a blob: URL of the engine's module, read once per page. */
+/** Resolves with a blob: URL of the engine's module, read once per page once it has worked. */
 export function pdfiumWasmBlobUrl() {
-  wasmBlobUrl ??= readWithXhr(pdfiumWasmUrl, { timeoutMs: WASM_READ_TIMEOUT_MS }).then(
-    ({ status, body }) => {
+  wasmBlobUrl ??= readWithXhr(pdfiumWasmUrl, { timeoutMs: WASM_READ_TIMEOUT_MS })
+    .then(({ status, body }) => {
       if (status >= 400) throw new Error(`Cannot read the PDF engine (status ${status})`);
       return URL.createObjectURL(new Blob([body], { type: 'application/wasm' }));
-    },
-  );
+    })
+    .catch((error) => {
+      // A failed read is not kept: the next preview tries again.
+      wasmBlobUrl = null;
+      throw error;
+    });
   return wasmBlobUrl;
 }
 

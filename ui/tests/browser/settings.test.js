@@ -227,15 +227,16 @@ test('a language picked in the settings window switches both windows', () =>
     assert.equal(await page.locator('.settings-window-header h2').textContent(), 'Settings');
     await eventually(async () => (await main.locator('.panel-title').textContent()) === 'Select Printer', 'main in English');
     await eventually(async () => (await statusOf(main)) === 'Loaded 1 printer(s)', 'reloaded status');
-    assert.deepEqual(
-      broker.callsOf('set_language').map((c) => [c.label, c.args.lang]),
-      [
-        ['main', 'zh'],
-        ['settings', 'zh'],
-        ['settings', 'en'],
-        ['main', 'en'],
-      ],
-    );
+    const calls = broker.callsOf('set_language').map((c) => [c.label, c.args.lang]);
+    assert.deepEqual(calls.slice(0, 2), [
+      ['main', 'zh'],
+      ['settings', 'zh'],
+    ]);
+    // Both windows report the new language; which one comes first is up to the storage event.
+    assert.deepEqual(calls.slice(2).sort(), [
+      ['main', 'en'],
+      ['settings', 'en'],
+    ]);
     assert.deepEqual(broker.callsOf('plugin:window|set_title')[0].args, {
       label: 'settings',
       value: 'Settings - Tavelin',

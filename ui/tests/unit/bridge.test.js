@@ -81,6 +81,28 @@ test('a window that cannot be built is reported once, to its own creator only', 
   expect(errors).toEqual([{ label: 'settings', error: 'no' }]);
 });
 
+// Answers the subscription and the creation request of one createWindow call.
+async function createSettingsWindow(eventId, createAnswer) {
+  const creating = bridge.createWindow('settings', { url: 'settings.html' });
+  deliver({ id: lastRequest().id, ok: true, value: eventId });
+  await flush();
+  deliver({ id: lastRequest().id, ...createAnswer });
+  return creating;
+}
+
+test('opening a window again ends the error subscription of the attempt before', async () => {
+  await createSettingsWindow(11, { ok: true, value: null });
+  sent.length = 0;
+  await createSettingsWindow(12, { ok: true, value: null });
+  expect(sent[0]).toMatchObject({ cmd: 'plugin:event|unlisten', args: { eventId: 11 } });
+  expect(sent.filter((m) => m.cmd === 'plugin:event|unlisten')).toHaveLength(1);
+});
+
+test('a rejected creation ends its error subscription and reports the rejection', async () => {
+  await expect(createSettingsWindow(13, { ok: false, error: 'refused' })).rejects.toBe('refused');
+  expect(lastRequest()).toMatchObject({ cmd: 'plugin:event|unlisten', args: { eventId: 13 } });
+});
+
 test('the bridge publishes invoke for the inspector and end-to-end tests', () => {
   expect(window.__tavelin.invoke).toBe(bridge.invoke);
 });
