@@ -8,3 +8,17 @@ export default function ConfirmOverlay({ onClose, children }) {
     </div>
   );
 }
+
+/** The row of a dialog's two buttons: cancel, then the action in its own style. */
+export function ConfirmActions({ cancelLabel, confirmLabel, confirmClass, onCancel, onConfirm }) {
+  return (
+    <div className="confirm-actions">
+      <button className="btn btn-secondary" onClick={onCancel}>
+        {cancelLabel}
+      </button>
+      <button className={`btn ${confirmClass}`} onClick={onConfirm}>
+        {confirmLabel}
+      </button>
+    </div>
+  );
+}

@@ -1,4 +1,4 @@
-import ConfirmOverlay from './ConfirmOverlay.jsx';
+import ConfirmOverlay, { ConfirmActions } from './ConfirmOverlay.jsx';
 import { useTranslation } from './i18n.js';
 
 function InfoLine({ label, value }) {
@@ -21,14 +21,13 @@ export function StartConfirmDialog({ printer, document, printTime, summary, onCa
         <InfoLine label={t('scheduler.time')} value={printTime} />
         <InfoLine label={t('scheduler.weekdays')} value={summary || t('scheduler.notSelected')} />
       </div>
-      <div className="confirm-actions">
-        <button className="btn btn-secondary" onClick={onCancel}>
-          {t('scheduler.cancel')}
-        </button>
-        <button className="btn btn-primary" onClick={onConfirm}>
-          {t('scheduler.confirmStart')}
-        </button>
-      </div>
+      <ConfirmActions
+        cancelLabel={t('scheduler.cancel')}
+        confirmLabel={t('scheduler.confirmStart')}
+        confirmClass="btn-primary"
+        onCancel={onCancel}
+        onConfirm={onConfirm}
+      />
       <p className="confirm-tip">{t('scheduler.startTip')}</p>
     </ConfirmOverlay>
   );
@@ -40,14 +39,13 @@ export function StopConfirmDialog({ onCancel, onConfirm }) {
     <ConfirmOverlay onClose={onCancel}>
       <h3>{t('scheduler.confirmStopTitle')}</h3>
       <p className="confirm-stop-msg">{t('scheduler.confirmStopMessage')}</p>
-      <div className="confirm-actions">
-        <button className="btn btn-secondary" onClick={onCancel}>
-          {t('scheduler.cancel')}
-        </button>
-        <button className="btn btn-danger" onClick={onConfirm}>
-          {t('scheduler.confirmStop')}
-        </button>
-      </div>
+      <ConfirmActions
+        cancelLabel={t('scheduler.cancel')}
+        confirmLabel={t('scheduler.confirmStop')}
+        confirmClass="btn-danger"
+        onCancel={onCancel}
+        onConfirm={onConfirm}
+      />
     </ConfirmOverlay>
   );
 }

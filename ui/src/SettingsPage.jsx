@@ -7,7 +7,7 @@ import {
   invokeCommand,
   setWindowTitle,
 } from './bridge.js';
-import ConfirmOverlay from './ConfirmOverlay.jsx';
+import ConfirmOverlay, { ConfirmActions } from './ConfirmOverlay.jsx';
 import {
   DEFAULT_SETTINGS,
   LANGUAGE_STORAGE_KEY,
@@ -55,14 +55,13 @@ function DisableConfirmDialog({ schedulerActive, onCancel, onConfirm }) {
         {t('settings.confirmDisableMessage')}
         {schedulerActive && ` ${t('settings.confirmDisableSchedulerMessage')}`}
       </p>
-      <div className="confirm-actions">
-        <button className="btn btn-secondary" onClick={onCancel}>
-          {t('settings.cancel')}
-        </button>
-        <button className="btn btn-danger" onClick={onConfirm}>
-          {t('settings.confirmDisable')}
-        </button>
-      </div>
+      <ConfirmActions
+        cancelLabel={t('settings.cancel')}
+        confirmLabel={t('settings.confirmDisable')}
+        confirmClass="btn-danger"
+        onCancel={onCancel}
+        onConfirm={onConfirm}
+      />
     </ConfirmOverlay>
   );
 }
