@@ -43,6 +43,105 @@ void FakeShell::print_stderr(std::string_view line) {
   record({"stderr", std::string(line), "", nullptr});
 }
 
+bool FakeShell::has_window(std::string_view label) {
+  std::lock_guard lock(window_mutex);
+  return windows.contains(label);
+}
+
+namespace {
+Status window_missing(std::string_view label) {
+  return failure("window not found: " + std::string(label));
+}
+}  // namespace
+
+Status FakeShell::show_window(std::string_view label) {
+  record({"window", "show", std::string(label), nullptr});
+  std::lock_guard lock(window_mutex);
+  auto found = windows.find(label);
+  if (found == windows.end()) return window_missing(label);
+  found->second.state.visible = true;
+  found->second.state.minimized = false;
+  return {};
+}
+
+Status FakeShell::hide_window(std::string_view label) {
+  record({"window", "hide", std::string(label), nullptr});
+  std::lock_guard lock(window_mutex);
+  auto found = windows.find(label);
+  if (found == windows.end()) return window_missing(label);
+  found->second.state.visible = false;
+  return {};
+}
+
+Status FakeShell::focus_window(std::string_view label) {
+  record({"window", "focus", std::string(label), nullptr});
+  std::lock_guard lock(window_mutex);
+  auto found = windows.find(label);
+  if (found == windows.end()) return window_missing(label);
+  found->second.state.focused = true;
+  return {};
+}
+
+Status FakeShell::destroy_window(std::string_view label) {
+  record({"window", "destroy", std::string(label), nullptr});
+  std::lock_guard lock(window_mutex);
+  auto found = windows.find(label);
+  if (found == windows.end()) return window_missing(label);
+  windows.erase(found);
+  return {};
+}
+
+Result<bool> FakeShell::is_window_minimized(std::string_view label) {
+  std::lock_guard lock(window_mutex);
+  auto found = windows.find(label);
+  if (found == windows.end()) return std::unexpected(window_missing(label).error());
+  return found->second.state.minimized;
+}
+
+Result<bool> FakeShell::is_window_visible(std::string_view label) {
+  std::lock_guard lock(window_mutex);
+  auto found = windows.find(label);
+  if (found == windows.end()) return std::unexpected(window_missing(label).error());
+  return found->second.state.visible;
+}
+
+WindowBuildResult FakeShell::build_window(const WindowDefinition& definition) {
+  record({"window", "build", definition.label, nullptr});
+  if (build_error) return std::unexpected(*build_error);
+  std::lock_guard lock(window_mutex);
+  if (windows.contains(definition.label)) {
+    return std::unexpected(WindowBuildError{WindowBuildError::Stage::Build,
+                                            "a window labelled " + definition.label + " exists"});
+  }
+  windows[definition.label].state.visible = definition.visible;
+  return {};
+}
+
+void FakeShell::set_window_event_handler(std::string_view label, WindowEventHandler handler) {
+  record({"window", "handler", std::string(label), nullptr});
+  std::lock_guard lock(window_mutex);
+  auto found = windows.find(label);
+  if (found != windows.end()) found->second.handler = std::move(handler);
+}
+
+Status FakeShell::build_tray(const TrayDefinition& definition) {
+  record({"tray", definition.id, "", nullptr});
+  tray = definition;
+  return {};
+}
+
+void FakeShell::request_exit(int code) {
+  record({"exit", std::to_string(code), "", nullptr});
+  exit_requests.push_back(code);
+}
+
+bool FakeShell::show_message_dialog(std::string_view message, std::string_view title,
+                                    std::string_view ok_text, std::string_view cancel_text) {
+  record({"dialog", std::string(title), std::string(message),
+          Json::array({std::string(ok_text), std::string(cancel_text)})});
+  return dialog_answer ? dialog_answer(message) : false;
+}
+
 std::vector<ShellCall> FakeShell::calls() const {
   std::lock_guard lock(mutex_);
   return calls_;

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -44,6 +45,23 @@ class FakeShell : public Shell {
   Result<std::filesystem::path> executable_path() override { return exe; }
   Clock& clock() override { return real_clock ? static_cast<Clock&>(system_clock_) : fake_clock; }
   AutostartPlugin& autostart() override { return autostart_; }
+  const AppContext& context() override { return app_context; }
+
+  // Windows live in `windows` by label; each operation is recorded as a call of kind "window"
+  // with the operation's name first and the label second.
+  bool has_window(std::string_view label) override;
+  Status show_window(std::string_view label) override;
+  Status hide_window(std::string_view label) override;
+  Status focus_window(std::string_view label) override;
+  Status destroy_window(std::string_view label) override;
+  Result<bool> is_window_minimized(std::string_view label) override;
+  Result<bool> is_window_visible(std::string_view label) override;
+  WindowBuildResult build_window(const WindowDefinition& definition) override;
+  void set_window_event_handler(std::string_view label, WindowEventHandler handler) override;
+  Status build_tray(const TrayDefinition& tray) override;
+  void request_exit(int code) override;
+  bool show_message_dialog(std::string_view message, std::string_view title,
+                           std::string_view ok_text, std::string_view cancel_text) override;
 
   std::vector<ShellCall> calls() const;
   std::vector<ShellCall> calls_of(std::string_view kind) const;
@@ -63,6 +81,18 @@ class FakeShell : public Shell {
   std::filesystem::path exe;
   FakeClock fake_clock;
   bool real_clock = false;  // the system's clock instead of fake_clock
+  AppContext app_context;
+  struct FakeWindow {
+    WindowStateFlags state;
+    WindowEventHandler handler;
+  };
+  std::map<std::string, FakeWindow, std::less<>> windows;  // guarded by window_mutex
+  std::mutex window_mutex;
+  std::optional<WindowBuildError> build_error;  // every build_window fails with this
+  std::optional<TrayDefinition> tray;
+  std::vector<int> exit_requests;
+  // Answers the message dialog; called on the asking thread. Unset: the dialog answers false.
+  std::function<bool(std::string_view message)> dialog_answer;
 
  protected:
   void start_thread(std::string name, std::function<void()> body) override;
