@@ -69,6 +69,9 @@ class Shell {
   // loop and waits for its result (the event loop itself never waits for a worker). Every caller
   // in the program drops their errors.
   virtual bool has_window(std::string_view label) = 0;
+  // The labels of every window that exists now.
+  virtual std::vector<std::string> window_labels() = 0;
+  virtual Status set_window_title(std::string_view label, std::string_view title) = 0;
   virtual Status show_window(std::string_view label) = 0;
   virtual Status hide_window(std::string_view label) = 0;
   virtual Status focus_window(std::string_view label) = 0;

@@ -48,6 +48,13 @@ bool FakeShell::has_window(std::string_view label) {
   return windows.contains(label);
 }
 
+std::vector<std::string> FakeShell::window_labels() {
+  std::lock_guard lock(window_mutex);
+  std::vector<std::string> labels;
+  for (auto& [label, window] : windows) labels.push_back(label);
+  return labels;
+}
+
 namespace {
 Status window_missing(std::string_view label) {
   return failure("window not found: " + std::string(label));
@@ -61,6 +68,13 @@ Status FakeShell::show_window(std::string_view label) {
   if (found == windows.end()) return window_missing(label);
   found->second.state.visible = true;
   found->second.state.minimized = false;
+  return {};
+}
+
+Status FakeShell::set_window_title(std::string_view label, std::string_view title) {
+  record({"window", "title", std::string(label), std::string(title)});
+  std::lock_guard lock(window_mutex);
+  if (!windows.contains(label)) return window_missing(label);
   return {};
 }
 

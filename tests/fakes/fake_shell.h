@@ -50,6 +50,8 @@ class FakeShell : public Shell {
   // Windows live in `windows` by label; each operation is recorded as a call of kind "window"
   // with the operation's name first and the label second.
   bool has_window(std::string_view label) override;
+  std::vector<std::string> window_labels() override;
+  Status set_window_title(std::string_view label, std::string_view title) override;
   Status show_window(std::string_view label) override;
   Status hide_window(std::string_view label) override;
   Status focus_window(std::string_view label) override;
