@@ -88,6 +88,8 @@ struct Request {
   const char* key;  // the asset that must answer
 };
 
+void PrintTo(const Request& r, std::ostream* out) { *out << '"' << r.url_path << '"'; }
+
 class ServeAsset : public ::testing::TestWithParam<Request> {};
 
 TEST_P(ServeAsset, AnswersWithTheExpectedAsset) {

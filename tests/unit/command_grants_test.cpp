@@ -15,6 +15,10 @@ struct AccessCase {
   bool allowed;
 };
 
+void PrintTo(const AccessCase& c, std::ostream* out) {
+  *out << c.window << " calls " << c.command;
+}
+
 class CommandAccess : public ::testing::TestWithParam<AccessCase> {};
 
 TEST_P(CommandAccess, AllowsOrRefusesWithTheAclText) {
