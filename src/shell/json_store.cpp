@@ -34,11 +34,11 @@ Status move_aside(const fs::path& file) {
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
   const fs::path aside = file.string() + ".corrupt-" + std::to_string(millis);
-  if (::rename(file.c_str(), aside.c_str()) != 0) {
-    return failure(describe("cannot move aside", file, errno));
-  }
+  std::error_code error;
+  fs::rename(file, aside, error);
+  if (error) return failure(describe("cannot move aside", file, error.value()));
   std::fprintf(stderr, "[Store] %s is not a JSON object; kept as %s, starting empty\n",
-               file.c_str(), aside.c_str());
+               file.string().c_str(), aside.string().c_str());
   return {};
 }
 
