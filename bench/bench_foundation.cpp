@@ -2,7 +2,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/texts.h"
+#include "base/texts.h"
 #include "fakes/fake_shell.h"
 #include "helpers/temp_dir.h"
 #include "printer/last_print.h"

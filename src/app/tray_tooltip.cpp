@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
-#include "app/texts.h"
+#include "base/texts.h"
+#include "base/tooltip_refresh.h"
 #include "os/utf8.h"
 #include "scheduler/print_time.h"
 #include "scheduler/scheduler_state.h"
@@ -117,6 +119,11 @@ void update_tray_tooltip(Shell& app) {
   const auto next_line = snapshot ? next_run_line(app.clock(), *snapshot) : std::nullopt;
   app.set_tray_tooltip(kTrayId,
                        compose_tooltip(translate(app, "backend.appTitle"), status_line, next_line));
+}
+
+void manage_tray_tooltip_refresh(Shell& app) {
+  if (app.state().try_get<TooltipRefresh>()) return;
+  app.state().manage(std::make_shared<TooltipRefresh>(TooltipRefresh{update_tray_tooltip}));
 }
 
 }  // namespace tavelin

@@ -16,6 +16,11 @@ inline constexpr std::string_view kTrayId = "main";
 // schedule's config lock.
 void update_tray_tooltip(Shell& app);
 
+// Registers `update_tray_tooltip` as the refresh that printing, scheduling and the language
+// reach through base/tooltip_refresh.h. Start-up calls it before anything can refresh; a second
+// call changes nothing.
+void manage_tray_tooltip_refresh(Shell& app);
+
 // The weekday numbers (0 is Monday) whose flag is set, in ascending order.
 std::vector<int> selected_weekdays(const std::array<bool, 7>& weekdays);
 

@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/texts.h"
+#include "base/texts.h"
 #include "commands/command_args.h"
 #include "printer/last_print.h"
 #include "printer/print_job.h"

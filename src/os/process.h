@@ -47,3 +47,14 @@ Result<ChildProcess> spawn_process(const std::filesystem::path& program,
                                    const std::vector<std::string>& args);
 
 }  // namespace tavelin
+
+namespace tavelin {
+
+// This process's own id.
+std::uint32_t current_process_id();
+
+// Whether a process with this id runs now (also one of another user). An id can be reused, so
+// a yes can be about a newer process; a no is certain.
+bool process_is_running(std::uint32_t process_id);
+
+}  // namespace tavelin

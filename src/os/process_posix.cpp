@@ -2,8 +2,10 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 
 #include "os/paths.h"
@@ -98,6 +100,14 @@ Result<ChildProcess> spawn_process(const std::filesystem::path& program,
   child.id_ = static_cast<std::uint32_t>(pid);
   child.reaped_ = false;
   return child;
+}
+
+std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
+
+bool process_is_running(std::uint32_t process_id) {
+  if (process_id == 0 || process_id > static_cast<std::uint32_t>(INT32_MAX)) return false;
+  // Signal 0 checks only; EPERM means the process exists but belongs to someone else.
+  return ::kill(static_cast<pid_t>(process_id), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace tavelin

@@ -59,4 +59,14 @@ Result<ChildProcess> spawn_process(const std::filesystem::path& program,
   return child;
 }
 
+std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::GetCurrentProcessId()); }
+
+bool process_is_running(std::uint32_t process_id) {
+  HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(process_id));
+  if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
+  const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  ::CloseHandle(process);
+  return running;
+}
+
 }  // namespace tavelin

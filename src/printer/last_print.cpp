@@ -2,15 +2,12 @@
 
 #include <chrono>
 
-#include "app/store_file.h"
-#include "app/texts.h"
+#include "base/store_keys.h"
+#include "base/texts.h"
 #include "os/utf8.h"
 
 namespace tavelin {
 namespace {
-
-constexpr const char* kTimeKey = "last_print_time";
-constexpr const char* kPrinterKey = "last_print_printer";
 
 // A stored time that is a number but not a whole non-negative 64-bit value still marks a
 // recorded print; it reads as 0.
@@ -37,7 +34,7 @@ Status save_last_print_info(Shell& app, const std::string& printer) {
       std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
 
   // Both keys under one lock: two watchers finishing together must not mix their records.
-  (*store)->set_all({{kTimeKey, Json(millis)}, {kPrinterKey, Json(to_valid_utf8(printer))}});
+  (*store)->set_all({{kLastPrintTimeKey, Json(millis)}, {kLastPrintPrinterKey, Json(to_valid_utf8(printer))}});
   if (auto saved = (*store)->save(); !saved) {
     return failure(translate(app, "backend.errorSaveStore", {{"err", saved.error()}}));
   }
@@ -49,7 +46,7 @@ Result<LastPrintInfo> get_last_print_info(Shell& app) {
   if (!store) return failure(translate(app, "backend.errorOpenStore", {{"err", store.error()}}));
 
   // Both keys from one moment, so a watcher saving meanwhile cannot mix two records.
-  const auto values = (*store)->get_all({kTimeKey, kPrinterKey});
+  const auto values = (*store)->get_all({kLastPrintTimeKey, kLastPrintPrinterKey});
   const auto& time = values[0];
   const auto& printer = values[1];
   if (!time || !time->is_number()) return LastPrintInfo{};

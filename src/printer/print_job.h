@@ -1,28 +1,25 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "os/process.h"
 #include "os/result.h"
+#include "printer/print_flow.h"
 #include "shell/shell.h"
 
 namespace tavelin {
 
-inline constexpr std::string_view kPrintCompletedEvent = "print-completed";
-
-// What the pages receive with "print-completed" when a print ended successfully.
-struct PrintCompletedPayload {
-  std::string printer;  // the printer the print was started on
-  std::string source;   // "manual" or "scheduled"
-
-  bool operator==(const PrintCompletedPayload&) const = default;
+// The manual print as the print flow runs it: "[Printer]" lines, the application's title,
+// and after a success the event before the tooltip refresh.
+inline constexpr PrintKind kManualPrint{
+    .log_tag = "[Printer]",
+    .thread_name = "print-watcher",
+    .source = "manual",
+    .title_key = "backend.appTitle",
+    .completed_key = "backend.notifyPrintCompleted",
+    .failed_key = "backend.notifyPrintFailed",
+    .tooltip_before_event = false,
 };
-
-// The payload as JSON: an object with exactly "printer" then "source".
-Json print_completed_json(const PrintCompletedPayload& payload);
-// The same as compact JSON text.
-std::string serialize_print_completed(const PrintCompletedPayload& payload);
 
 // Starts the print engine on `printer` with `path` (passed unchanged, never checked) and a
 // watcher thread for it. Answers "Print task started (PID: <pid>)" in the user's language once

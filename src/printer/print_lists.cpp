@@ -2,7 +2,8 @@
 
 #include <system_error>
 
-#include "os/paths.h"
+#include "base/resources_folder.h"
+#include "os/folder_reader.h"
 #include "os/printers.h"
 #include "os/utf8.h"
 
@@ -16,29 +17,31 @@ Result<std::string> list_printers() {
   return dump_compact(list);
 }
 
-Result<std::vector<std::string>> list_resources(Shell& app) {
-  auto executable = app.executable_path();
-  if (!executable) return failure(executable.error());
-  if (!executable->has_parent_path()) return failure(std::string(kNoParentFolderText));
-  const auto folder = executable->parent_path() / "resources";
-
-  std::error_code error;
-  if (!std::filesystem::exists(folder, error) || error) return std::vector<std::string>{};
-
-  std::filesystem::directory_iterator entries(folder, error);
-  if (error) return failure(os_error_text(error.value()));
-
+std::vector<std::string> pdf_file_names(const NextFolderEntry& next_entry) {
   std::vector<std::string> names;
-  for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-    const auto& path = entries->path();
-    std::error_code entry_error;
-    if (!std::filesystem::is_regular_file(path, entry_error) || entry_error) continue;
+  while (auto entry = next_entry()) {
+    if (!*entry) continue;  // an entry that cannot be read is left out; the next may be fine
+    const auto& path = **entry;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) || error) continue;
     if (path.extension() != ".pdf") continue;
     auto name = path.filename().string();
     if (to_valid_utf8(name) != name) continue;
     names.push_back(std::move(name));
   }
   return names;
+}
+
+Result<std::vector<std::string>> list_resources(Shell& app) {
+  auto folder = resources_folder(app);
+  if (!folder) return failure(folder.error());
+
+  std::error_code error;
+  if (!std::filesystem::exists(*folder, error) || error) return std::vector<std::string>{};
+
+  auto reader = FolderReader::open(*folder);
+  if (!reader) return failure(reader.error());
+  return pdf_file_names([&] { return reader->next(); });
 }
 
 }  // namespace tavelin

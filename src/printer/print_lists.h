@@ -1,5 +1,8 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +23,11 @@ Result<std::string> list_printers();
 // empty list; a path or folder that cannot be read gives the system's text.
 Result<std::vector<std::string>> list_resources(Shell& app);
 
-inline constexpr std::string_view kNoParentFolderText = "Cannot get parent directory";
+// Gives a folder's entries one at a time: a path, an error for an entry that cannot be read,
+// or nothing at the end.
+using NextFolderEntry = std::function<std::optional<Result<std::filesystem::path>>()>;
+
+// The file names of the PDF documents among the entries, as `list_resources` keeps them.
+std::vector<std::string> pdf_file_names(const NextFolderEntry& next_entry);
 
 }  // namespace tavelin

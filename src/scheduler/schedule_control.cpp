@@ -1,7 +1,7 @@
 #include "scheduler/schedule_control.h"
 
-#include "app/texts.h"
-#include "app/tray_tooltip.h"
+#include "base/texts.h"
+#include "base/tooltip_refresh.h"
 #include "scheduler/scheduler_state.h"
 
 namespace tavelin {
@@ -39,7 +39,7 @@ Result<std::string> start_scheduler(Shell& app, const std::string& printer,
   }
   start_scheduler_thread(app, state);
   (void)enable_autostart(app);  // the schedule runs on without start at login
-  update_tray_tooltip(app);
+  refresh_tray_tooltip(app);
   app.print_stdout("[Scheduler] 定时调度器已启动");
   return translate(app, "backend.schedulerStarted");
 }
@@ -52,7 +52,7 @@ Result<std::string> stop_scheduler(Shell& app) {
     return failure(saved.error());
   }
   (void)disable_autostart(app);
-  update_tray_tooltip(app);
+  refresh_tray_tooltip(app);
   app.print_stdout("[Scheduler] 定时调度器已停止");
   return translate(app, "backend.schedulerStopped");
 }
@@ -66,7 +66,7 @@ Result<std::string> update_scheduler_config(Shell& app, const std::string& print
   if (auto saved = save_scheduler_config(app, state->config()); !saved) {
     return failure(saved.error());
   }
-  update_tray_tooltip(app);
+  refresh_tray_tooltip(app);
   app.print_stdout("[Scheduler] 调度器配置已更新");
   return translate(app, "backend.schedulerConfigUpdated");
 }

@@ -1,28 +1,24 @@
 #include "scheduler/scheduled_print.h"
 
-#include <memory>
 #include <system_error>
 
-#include "app/texts.h"
-#include "app/tray_tooltip.h"
-#include "printer/last_print.h"
-#include "printer/print_engine.h"
-#include "printer/print_job.h"
-#include "printer/print_lists.h"
+#include "base/resources_folder.h"
+#include "base/texts.h"
 
 namespace tavelin {
 
-bool is_plain_document_name(std::string_view document) {
+bool is_plain_document_name(std::string_view document, PathRules rules) {
   if (document.empty() || document == "." || document == "..") return false;
-  return document.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+  const std::string_view special = rules == PathRules::Windows
+                                       ? std::string_view("/\\:\0", 4)
+                                       : std::string_view("/\0", 2);
+  return document.find_first_of(special) == std::string_view::npos;
 }
 
 Result<std::filesystem::path> scheduled_document_path(Shell& app, const std::string& document) {
-  auto exe = app.executable_path();
-  if (!exe) return failure(exe.error());
-  const std::filesystem::path folder = exe->parent_path();
-  if (folder.empty()) return failure(std::string(kNoParentFolderText));
-  const std::filesystem::path full = folder / "resources" / document;
+  auto folder = resources_folder(app);
+  if (!folder) return failure(folder.error());
+  const std::filesystem::path full = *folder / document;
   auto not_found = [&] {
     return failure(translate(app, "backend.errorFileNotFound", {{"path", full.string()}}));
   };
@@ -34,42 +30,17 @@ Result<std::filesystem::path> scheduled_document_path(Shell& app, const std::str
 }
 
 Status start_scheduled_print(Shell& app, const std::string& printer, const std::string& document) {
-  auto engine = find_print_engine();
-  if (!engine) return failure(engine.error());
-  auto path = scheduled_document_path(app, document);
-  if (!path) return failure(path.error());
-
-  auto child = start_print_process(*engine, printer, path->string());
-  if (!child) {
-    return failure(translate(app, "backend.errorStartPrintProcess", {{"err", child.error()}}));
-  }
-  app.print_stdout("[Scheduler] 打印进程已启动，PID: " + std::to_string(child->process_id()));
-
-  // std::function needs a copyable body; the process itself has one owner.
-  auto owned = std::make_shared<ChildProcess>(std::move(*child));
-  app.spawn_thread("scheduled-print-watcher", [&app, owned, printer] {
-    watch_scheduled_print(app, std::move(*owned), printer);
+  auto started = start_watched_print(app, kScheduledPrint, printer, [&]() -> Result<std::string> {
+    auto path = scheduled_document_path(app, document);
+    if (!path) return failure(path.error());
+    return path->string();
   });
+  if (!started) return failure(started.error());
   return {};
 }
 
 void watch_scheduled_print(Shell& app, ChildProcess child, const std::string& printer) {
-  auto code = child.wait();
-  if (!code) return;
-
-  const auto title = translate(app, "backend.notifyScheduledTitle");
-  if (*code != 0) {
-    app.show_notification(title, translate(app, "backend.notifyScheduledPrintFailed",
-                                           {{"code", std::to_string(*code)}}));
-    return;
-  }
-  if (auto saved = save_last_print_info(app, printer); !saved) {
-    app.print_stderr("[Store] " +
-                     translate(app, "backend.errorSavePrintInfo", {{"err", saved.error()}}));
-  }
-  update_tray_tooltip(app);
-  app.emit_to_page(kPrintCompletedEvent, print_completed_json({printer, "scheduled"}));
-  app.show_notification(title, translate(app, "backend.notifyScheduledPrintCompleted"));
+  watch_print(app, kScheduledPrint, std::move(child), printer);
 }
 
 }  // namespace tavelin

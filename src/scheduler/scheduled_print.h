@@ -5,14 +5,37 @@
 #include <string_view>
 
 #include "os/process.h"
+#include "printer/print_flow.h"
 #include "shell/shell.h"
 
 namespace tavelin {
 
+// The scheduled print as the print flow runs it: "[Scheduler]" lines, the scheduled-print
+// title and texts, and after a success the tooltip refresh before the event.
+inline constexpr PrintKind kScheduledPrint{
+    .log_tag = "[Scheduler]",
+    .thread_name = "scheduled-print-watcher",
+    .source = "scheduled",
+    .title_key = "backend.notifyScheduledTitle",
+    .completed_key = "backend.notifyScheduledPrintCompleted",
+    .failed_key = "backend.notifyScheduledPrintFailed",
+    .tooltip_before_event = true,
+};
+
+// Which characters a platform's paths give a meaning to.
+enum class PathRules { Posix, Windows };
+#ifdef _WIN32
+inline constexpr PathRules kHostPathRules = PathRules::Windows;
+#else
+inline constexpr PathRules kHostPathRules = PathRules::Posix;
+#endif
+
 // Whether a scheduled document names a plain file inside "resources": not empty, not "." or
-// "..", and free of path separators, drive or stream colons and NUL. Anything else could reach
-// any file on the machine through a stored or sent record.
-bool is_plain_document_name(std::string_view document);
+// "..", free of NUL and of the path separators of `rules`, and under the Windows rules free of
+// the colon of drive and stream names. Anything else could reach any file on the machine
+// through a stored or sent record. Under the POSIX rules a colon or a backslash is an ordinary
+// character of a file name.
+bool is_plain_document_name(std::string_view document, PathRules rules = kHostPathRules);
 
 // The scheduled document's path: "resources" beside the executable, then `document`. The
 // translated not-found text when the file is not there or the name is not a plain file name.

@@ -1,7 +1,7 @@
 #include "scheduler/scheduler_config.h"
 
-#include "app/store_file.h"
-#include "app/texts.h"
+#include "base/store_keys.h"
+#include "base/texts.h"
 
 namespace tavelin {
 namespace {
@@ -121,7 +121,7 @@ Result<SchedulerConfig> read_scheduler_config(const Json& value) {
 Status save_scheduler_config(Shell& app, const SchedulerConfig& config) {
   auto store = app.open_store(kStoreFile);
   if (!store) return failure(translate(app, "backend.errorOpenStore", {{"err", store.error()}}));
-  (*store)->set("scheduler_config", scheduler_config_to_value(config));
+  (*store)->set(kSchedulerConfigKey, scheduler_config_to_value(config));
   if (auto saved = (*store)->save(); !saved) {
     return failure(translate(app, "backend.errorSaveStore", {{"err", saved.error()}}));
   }

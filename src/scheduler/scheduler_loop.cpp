@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/store_file.h"
-#include "app/texts.h"
+#include "base/store_keys.h"
+#include "base/texts.h"
 #include "scheduler/scheduled_print.h"
 
 namespace tavelin {

@@ -1,17 +1,19 @@
 #include "scheduler/scheduler_state.h"
 
-#include "app/store_file.h"
+#include "base/store_keys.h"
 #include "scheduler/scheduler_loop.h"
 
 namespace tavelin {
 namespace {
 
-constexpr const char* kConfigKey = "scheduler_config";
-
 SchedulerConfig stored_config(Shell& app) {
   auto store = app.open_store(kStoreFile);
   if (!store) return {};
-  const auto value = (*store)->get(kConfigKey);
+  // The parser kept one of two same-named fields; the record is read as it stands in the file.
+  for (const auto& name : (*store)->repeated_members(kSchedulerConfigKey)) {
+    if (scheduler_config_field_index(name)) return {};
+  }
+  const auto value = (*store)->get(kSchedulerConfigKey);
   if (!value) return {};
   auto config = read_scheduler_config(*value);
   return config ? *config : SchedulerConfig{};

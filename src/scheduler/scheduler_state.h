@@ -12,9 +12,6 @@
 
 namespace tavelin {
 
-// The store key of the last scheduled run's key.
-inline constexpr const char* kLastRunKeyStoreKey = "last_scheduled_run_key";
-
 // The schedule shared by the commands, the tray and every scheduler thread. Each lock guards one
 // value and is held only to copy or replace it: never both at once, never across a store access,
 // a process start, a sleep or a tooltip refresh.

@@ -2,6 +2,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "os/atomic_file.h"
 #include "os/paths.h"
 #include "shell/desktop_entry.h"
 #include "shell/xdg_autostart.h"
@@ -13,28 +14,6 @@ namespace {
 
 std::string describe(std::string_view what, const fs::path& path, const std::error_code& error) {
   return std::string(what) + " " + path.string() + ": " + os_error_text(error.value());
-}
-
-Status write_file_replacing(const fs::path& file, const std::string& text) {
-  std::error_code error;
-  fs::create_directories(file.parent_path(), error);
-  if (error) return failure(describe("cannot create folder", file.parent_path(), error));
-  const fs::path temporary = file.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!(out << text) || !out.flush()) {
-      const int error_number = errno;
-      fs::remove(temporary, error);
-      return failure("cannot write " + temporary.string() + ": " + os_error_text(error_number));
-    }
-  }
-  fs::rename(temporary, file, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return failure(describe("cannot replace", file, error));
-  }
-  return {};
 }
 
 }  // namespace
@@ -66,7 +45,7 @@ Status XdgAutostart::enable() {
   command.insert(command.end(), settings_.args.begin(), settings_.args.end());
   auto exec = desktop_exec_value(command);
   if (!exec) return failure(exec.error());
-  return write_file_replacing(*file, desktop_entry_text(settings_.app_name, *exec));
+  return replace_file_atomically(*file, desktop_entry_text(settings_.app_name, *exec));
 }
 
 Status XdgAutostart::disable() {

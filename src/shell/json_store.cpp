@@ -1,15 +1,14 @@
 #include "shell/json_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <system_error>
 
+#include "os/atomic_file.h"
 #include "os/paths.h"
 
 namespace tavelin {
@@ -19,76 +18,6 @@ namespace {
 
 std::string describe(std::string_view what, const fs::path& path, int error_number) {
   return std::string(what) + " " + path.string() + ": " + os_error_text(error_number);
-}
-
-// Owns a file descriptor.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { close(); }
-  int get() const { return fd_; }
-  int close() {
-    if (fd_ < 0) return 0;
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
-
-Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return failure(os_error_text(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
-Status write_file_durably(const fs::path& target, std::string_view bytes) {
-  const fs::path folder = target.parent_path();
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return failure(describe("cannot create folder", folder, error.value()));
-
-  // Replacing the file by rename would also replace one the user made read-only.
-  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
-    return failure(describe("cannot write", target, errno));
-  }
-
-  const fs::path temporary = target.string() + ".tmp-" + std::to_string(::getpid());
-  Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd.get() < 0) return failure(describe("cannot create", temporary, errno));
-
-  auto fail = [&](std::string_view what, int error_number) {
-    fd.close();
-    ::unlink(temporary.c_str());
-    return failure(describe(what, temporary, error_number));
-  };
-  if (auto written = write_all(fd.get(), bytes); !written) {
-    fd.close();
-    ::unlink(temporary.c_str());
-    return failure("cannot write " + temporary.string() + ": " + written.error());
-  }
-  if (::fsync(fd.get()) != 0) return fail("cannot flush", errno);
-  if (fd.close() != 0) return fail("cannot close", errno);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int error_number = errno;
-    ::unlink(temporary.c_str());
-    return failure(describe("cannot replace", target, error_number));
-  }
-
-  // The rename itself reaches the disk only with the folder.
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-  return {};
 }
 
 Result<std::string> read_file(const fs::path& file) {
@@ -105,18 +34,68 @@ Status move_aside(const fs::path& file) {
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
   const fs::path aside = file.string() + ".corrupt-" + std::to_string(millis);
-  if (::rename(file.c_str(), aside.c_str()) != 0) {
-    return failure(describe("cannot move aside", file, errno));
-  }
+  std::error_code error;
+  fs::rename(file, aside, error);
+  if (error) return failure(describe("cannot move aside", file, error.value()));
   std::fprintf(stderr, "[Store] %s is not a JSON object; kept as %s, starting empty\n",
-               file.c_str(), aside.c_str());
+               file.string().c_str(), aside.string().c_str());
   return {};
+}
+
+struct ParsedStore {
+  Json value;
+  RepeatedMembers repeated;
+};
+
+// The parser keeps one of two members with the same name; a reader that must refuse such an
+// object learns of it here, since it sees the entry only after parsing.
+ParsedStore parse_store(const std::string& text) {
+  struct Level {
+    bool object = false;
+    std::set<std::string> names;
+  };
+  std::vector<Level> open;
+  std::string entry;
+  ParsedStore parsed;
+  const Json::parser_callback_t note = [&](int, Json::parse_event_t event, Json& value) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+      case Json::parse_event_t::array_start:
+        open.push_back({event == Json::parse_event_t::object_start, {}});
+        break;
+      case Json::parse_event_t::object_end:
+      case Json::parse_event_t::array_end:
+        if (!open.empty()) open.pop_back();
+        break;
+      case Json::parse_event_t::key: {
+        auto name = value.get<std::string>();
+        if (open.size() == 1) {
+          parsed.repeated.erase(name);  // a later entry of that name replaces the earlier one
+          entry = std::move(name);
+        } else if (open.size() == 2 && !open.back().names.insert(name).second) {
+          parsed.repeated[entry].insert(std::move(name));
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    return true;
+  };
+  parsed.value = Json::parse(text, note, /*allow_exceptions=*/false);
+  return parsed;
 }
 
 }  // namespace
 
-JsonStore::JsonStore(fs::path file, Json::object_t entries)
-    : file_(std::move(file)), entries_(std::move(entries)) {}
+JsonStore::JsonStore(fs::path file, Json::object_t entries, RepeatedMembers repeated)
+    : file_(std::move(file)), entries_(std::move(entries)), repeated_(std::move(repeated)) {}
+
+std::set<std::string> JsonStore::repeated_members(std::string_view key) const {
+  std::lock_guard lock(entries_mutex_);
+  const auto found = repeated_.find(key);
+  return found == repeated_.end() ? std::set<std::string>{} : found->second;
+}
 
 std::optional<Json> JsonStore::get(std::string_view key) const {
   std::lock_guard lock(entries_mutex_);
@@ -138,12 +117,16 @@ std::vector<std::optional<Json>> JsonStore::get_all(
 
 void JsonStore::set(std::string key, Json value) {
   std::lock_guard lock(entries_mutex_);
+  repeated_.erase(key);
   entries_[std::move(key)] = std::move(value);
 }
 
 void JsonStore::set_all(std::vector<std::pair<std::string, Json>> entries) {
   std::lock_guard lock(entries_mutex_);
-  for (auto& [key, value] : entries) entries_[std::move(key)] = std::move(value);
+  for (auto& [key, value] : entries) {
+    repeated_.erase(key);
+    entries_[std::move(key)] = std::move(value);
+  }
 }
 
 Status JsonStore::save() {
@@ -153,7 +136,7 @@ Status JsonStore::save() {
     std::lock_guard lock(entries_mutex_);
     text = dump_pretty(Json(entries_));
   }
-  return write_file_durably(file_, text);
+  return replace_file_atomically(file_, text);
 }
 
 JsonStorePlugin::JsonStorePlugin(fs::path data_folder) : data_folder_(std::move(data_folder)) {}
@@ -168,6 +151,7 @@ Result<std::shared_ptr<JsonStore>> JsonStorePlugin::open(std::string_view file_n
 }
 
 Result<std::shared_ptr<JsonStore>> JsonStorePlugin::load(const fs::path& file) {
+  remove_abandoned_temporaries(file);
   std::error_code error;
   const auto status = fs::status(file, error);
   // A path that cannot exist holds nothing yet; saving into it reports the trouble.
@@ -181,13 +165,14 @@ Result<std::shared_ptr<JsonStore>> JsonStorePlugin::load(const fs::path& file) {
 
   auto text = read_file(file);
   if (!text) return failure(text.error());
-  Json parsed = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_object()) {
+  auto parsed = parse_store(*text);
+  if (!parsed.value.is_object()) {
     // Failing every open instead would lose every setting saved from now on.
     if (auto moved = move_aside(file); !moved) return failure(moved.error());
     return std::make_shared<JsonStore>(file, Json::object_t{});
   }
-  return std::make_shared<JsonStore>(file, parsed.get<Json::object_t>());
+  return std::make_shared<JsonStore>(file, parsed.value.get<Json::object_t>(),
+                                     std::move(parsed.repeated));
 }
 
 }  // namespace tavelin

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "os/fatal.h"
+
 namespace tavelin {
 
 void Shell::spawn_thread(std::string name, std::function<void()> body) {
@@ -14,7 +16,15 @@ void Shell::spawn_thread(std::string name, std::function<void()> body) {
       print_stderr("[" + name + "] thread ended by an unknown error");
     }
   };
-  start_thread(std::move(name), std::move(guarded));
+  const std::string what = name;
+  try {
+    start_thread(std::move(name), std::move(guarded));
+  } catch (const std::exception& error) {
+    // A print would run on with nothing to report it, or a schedule would silently stop.
+    fatal("failed to spawn thread " + what + ": " + error.what());
+  } catch (...) {
+    fatal("failed to spawn thread " + what);
+  }
 }
 
 }  // namespace tavelin

@@ -36,7 +36,9 @@ class Shell {
   // emit_to_page, show_notification, print_stdout, print_stderr, destroy_window, request_exit.
   // Calls that wait for the event loop's answer when made from a worker: the other window
   // operations, set_tray_tooltip and show_message_dialog. So a worker never holds a lock of the
-  // program's while it makes one of those.
+  // program's while it makes one of those. Calls that run on the calling thread and never reach
+  // the event loop: state, open_store, command_line_args, executable_path, clock, autostart,
+  // context and spawn_thread.
 
   // A named event with a JSON payload to every page of the application; failures are dropped.
   virtual void emit_to_page(std::string_view event, const Json& payload) = 0;
@@ -101,11 +103,12 @@ class Shell {
                                    std::string_view ok_text, std::string_view cancel_text) = 0;
 
   // Starts a detached thread. An exception that escapes `body` is written to standard error and
-  // ends only that thread.
+  // ends only that thread. A thread the system refuses to start ends the program (fatal).
   void spawn_thread(std::string name, std::function<void()> body);
 
  protected:
-  // Starts a detached thread running `body`, which catches everything itself.
+  // Starts a detached thread running `body`, which catches everything itself. Throws (as
+  // std::thread does) when the system refuses the thread.
   virtual void start_thread(std::string name, std::function<void()> body) = 0;
 };
 

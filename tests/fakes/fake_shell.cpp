@@ -1,5 +1,6 @@
 #include "fakes/fake_shell.h"
 
+#include <system_error>
 #include <thread>
 
 namespace tavelin::testing {
@@ -179,6 +180,9 @@ bool FakeShell::wait_for_thread_count(int count, std::chrono::milliseconds limit
 }
 
 void FakeShell::start_thread(std::string, std::function<void()> body) {
+  if (refuse_threads) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  }
   {
     std::lock_guard lock(mutex_);
     ++running_threads_;

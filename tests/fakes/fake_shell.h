@@ -77,6 +77,7 @@ class FakeShell : public Shell {
   // Set by tests.
   std::optional<std::string> store_error;  // every open_store fails with this text
   bool has_tray = true;
+  bool refuse_threads = false;  // every thread start fails as the system's refusal does
   std::vector<std::string> args{"tavelin"};
   // Called with every call as it is recorded, on the caller's thread; set before threads run.
   std::function<void(const ShellCall&)> on_call;

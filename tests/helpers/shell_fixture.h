@@ -4,15 +4,19 @@
 
 #include <memory>
 
+#include "app/tray_tooltip.h"
 #include "fakes/fake_shell.h"
 #include "helpers/files.h"
 #include "helpers/temp_dir.h"
 
 namespace tavelin::testing {
 
-// A fake shell over a fresh data folder, with helpers to seed and read the store file.
+// A fake shell over a fresh data folder, with helpers to seed and read the store file. The tray
+// tooltip's refresh is registered, as start-up does.
 class ShellTest : public ::testing::Test {
  protected:
+  ShellTest() { manage_tray_tooltip_refresh(shell_); }
+
   std::filesystem::path data_folder() const { return temp_.path() / "data"; }
   std::filesystem::path store_path() const { return data_folder() / "app-data.json"; }
 

@@ -4,7 +4,14 @@
 
 
 #include "app/tray_tooltip.h"
+#include "base/tooltip_refresh.h"
+#include "fakes/fake_shell.h"
+#include "helpers/files.h"
 #include "helpers/scoped_env.h"
+#include "helpers/temp_dir.h"
+#include "printer/print_job.h"
+#include "scheduler/schedule_control.h"
+#include "scheduler/scheduler_state.h"
 #include "os/paths.h"
 #include "os/utf8.h"
 #include "shell/state_registry.h"
@@ -33,6 +40,37 @@ TEST(StateRegistryDeathTest, SecondRegistrationAndMissingValueAreFatal) {
   EXPECT_EXIT(registry.manage(std::make_shared<Counter>()), ::testing::ExitedWithCode(101),
               "already managed");
   EXPECT_EXIT(registry.get<Other>(), ::testing::ExitedWithCode(101), "not managed");
+}
+
+// A watcher or scheduler that cannot run would leave a started print unreported or a schedule
+// silently dead: the program ends instead.
+TEST(SpawnThreadDeathTest, AThreadTheSystemRefusesEndsTheProgram) {
+  TempDir temp;
+  ScopedEnv env;
+  env.set("XDG_RUNTIME_DIR", temp.path().c_str());
+  write_text_file(temp.path() / "tavelin" / "sm.exe", "#!/bin/sh\nexit 0\n");
+  std::filesystem::permissions(temp.path() / "tavelin" / "sm.exe", std::filesystem::perms::owner_all);
+
+  FakeShell shell(temp.path() / "data");
+  restore_scheduler(shell);  // nothing stored: no thread yet
+  shell.refuse_threads = true;
+  EXPECT_EXIT((void)print_pdf_async(shell, "/nowhere.pdf", "Office"),
+              ::testing::ExitedWithCode(101), "failed to spawn thread print-watcher");
+  EXPECT_EXIT((void)start_scheduler(shell, "Office", "a.pdf", "10:00", {true}),
+              ::testing::ExitedWithCode(101), "failed to spawn thread scheduler");
+}
+
+TEST(TooltipRefresh, ReachesTheTrayOnceRegisteredAndNothingBefore) {
+  TempDir temp;
+  FakeShell shell(temp.path() / "data");
+  refresh_tray_tooltip(shell);
+  EXPECT_TRUE(shell.calls_of("tooltip").empty());
+
+  manage_tray_tooltip_refresh(shell);
+  manage_tray_tooltip_refresh(shell);  // start-up may ask twice; one refresh stays
+  refresh_tray_tooltip(shell);
+  EXPECT_EQ(shell.calls_of("tooltip"),
+            (std::vector<ShellCall>{{"tooltip", "塔维灵\r\n定时: 未知", "", nullptr}}));
 }
 
 TEST(UserDataFolder, FollowsTheXdgRules) {

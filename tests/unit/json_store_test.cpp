@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "helpers/files.h"
@@ -126,6 +127,81 @@ TEST_F(JsonStoreTest, TextThatIsNotUtf8IsWrittenWithReplacementCharacters) {
   store->set("printer", std::string("P\xff\xfe-1"));
   ASSERT_TRUE(store->save());
   EXPECT_EQ(read_text_file(file()), "{\n  \"printer\": \"P\xEF\xBF\xBD\xEF\xBF\xBD-1\"\n}");
+}
+
+TEST_F(JsonStoreTest, AnEntryWhoseObjectNamesAMemberTwiceIsReported) {
+  write_text_file(file(), R"({
+    "config": {"printer": "a", "nested": {"x": 1, "x": 2}, "printer": "b", "document": 1,
+               "document": 2},
+    "list": [{"k": 1, "k": 2}],
+    "replaced": {"k": 1, "k": 2}, "replaced": {"k": 3},
+    "plain": {"k": 1}
+  })");
+  JsonStorePlugin plugin(data());
+  auto store = *plugin.open("app-data.json");
+  EXPECT_EQ((*store->get("config"))["printer"], "b");  // the parser keeps the last
+  EXPECT_EQ(store->repeated_members("config"), (std::set<std::string>{"document", "printer"}));
+  for (const char* key : {"list", "replaced", "plain", "absent"}) {
+    EXPECT_TRUE(store->repeated_members(key).empty()) << key;
+  }
+  store->set("config", Json::object());
+  EXPECT_TRUE(store->repeated_members("config").empty());
+}
+
+// What the user set on the store file survives a save: its mode, a link to it, and a missing
+// write bit, which is honoured even by root.
+TEST_F(JsonStoreTest, SaveKeepsTheFilesModeAndLinkAndRefusesAReadOnlyFile) {
+  const auto saved_text = [&](const fs::path& path) {
+    JsonStorePlugin plugin(path.parent_path());
+    auto store = *plugin.open(path.filename().string());
+    store->set("language", "zh");
+    return store->save();
+  };
+  for (const auto mode : {fs::perms::owner_read | fs::perms::owner_write,
+                          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read}) {
+    write_text_file(file(), "{}");
+    fs::permissions(file(), mode);
+    ASSERT_TRUE(saved_text(file()));
+    EXPECT_EQ(fs::status(file()).permissions(), mode);
+  }
+
+  const fs::path real = temp_.path() / "dotfiles" / "tavelin.json";
+  write_text_file(real, "{}");
+  fs::remove(file());
+  fs::create_symlink("../dotfiles/tavelin.json", file());
+  ASSERT_TRUE(saved_text(file()));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file())));
+  EXPECT_EQ(read_text_file(real), "{\n  \"language\": \"zh\"\n}");
+
+  fs::permissions(real, fs::perms::owner_read | fs::perms::group_read);
+  const auto refused = saved_text(file());
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("(os error 13)"), std::string::npos) << refused.error();
+  fs::remove(file());
+  write_text_file(file(), "{}");
+  fs::permissions(file(), fs::perms::owner_read);
+  EXPECT_FALSE(saved_text(file()));
+  EXPECT_EQ(read_text_file(file()), "{}");
+}
+
+// A save killed half-way leaves its temporary file; the next start clears those whose process
+// is gone, and only those.
+TEST_F(JsonStoreTest, OpeningRemovesTemporariesOfKilledSaves) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::vector<std::string> removed{"app-data.json.tmp-" + std::to_string(gone)};
+  const std::vector<std::string> kept{"app-data.json.tmp-" + std::to_string(::getpid()),
+                                      "app-data.json.tmp-1",  // init runs
+                                      "app-data.json.tmp-x" + std::to_string(gone),
+                                      "other.json.tmp-" + std::to_string(gone)};
+  for (const auto& name : removed) write_text_file(data() / name, "{");
+  for (const auto& name : kept) write_text_file(data() / name, "{");
+
+  JsonStorePlugin plugin(data());
+  ASSERT_TRUE(plugin.open("app-data.json"));
+  for (const auto& name : removed) EXPECT_FALSE(fs::exists(data() / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(data() / name)) << name;
 }
 
 // Runs `body` in a child process under an unprivileged user, since root may write anywhere.

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "app/texts.h"
+#include "base/texts.h"
 #include "helpers/shell_fixture.h"
 #include "printer/last_print.h"
 

@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "app/tray_tooltip.h"
 #include "fakes/fake_shell.h"
 #include "helpers/built_engine.h"
 #include "helpers/files.h"
@@ -36,6 +37,7 @@ class ManualPrint : public ::testing::Test {
     shell_.store_file = temp_.path() / "data" / "app-data.json";
     shell_.fake_clock.set_now(SystemTime(1'765'000'000'123ms));
     ::setenv("XDG_RUNTIME_DIR", temp_.path().c_str(), 1);
+    manage_tray_tooltip_refresh(shell_);
   }
   void TearDown() override {
     EXPECT_TRUE(shell_.wait_for_threads());

@@ -58,11 +58,27 @@ TEST_F(ResourceList, OnlyRegularPdfFilesByTheirExactExtension) {
   fs::create_symlink(temp_.path() / "elsewhere.pdf", folder() / "linked.pdf");
   fs::create_symlink(temp_.path() / "gone.pdf", folder() / "dangling.pdf");
   write_text_file(folder() / "bad\xff name.pdf", "%PDF-");
+  write_text_file(folder() / "Weekly 10:00.pdf", "%PDF-");  // a colon is ordinary here
+  write_text_file(folder() / "a\\b.pdf", "%PDF-");           // and so is a backslash
 
   auto names = list_resources(shell_);
   ASSERT_TRUE(names) << names.error();
   std::ranges::sort(*names);  // the listing keeps the folder's own order
-  EXPECT_EQ(*names, (std::vector<std::string>{"Inkjet Printer Nozzle Test Page.pdf", "linked.pdf"}));
+  EXPECT_EQ(*names, (std::vector<std::string>{"Inkjet Printer Nozzle Test Page.pdf",
+                                              "Weekly 10:00.pdf", "a\\b.pdf", "linked.pdf"}));
+}
+
+TEST_F(ResourceList, AnEntryThatCannotBeReadIsSkippedAndTheListingGoesOn) {
+  write_text_file(folder() / "first.pdf", "%PDF-");
+  write_text_file(folder() / "second.pdf", "%PDF-");
+  using Entry = std::optional<Result<fs::path>>;
+  std::vector<Entry> entries{Entry(folder() / "first.pdf"),
+                             Entry(failure("Input/output error (os error 5)")),
+                             Entry(folder() / "second.pdf"), Entry()};
+  std::size_t at = 0;
+  EXPECT_EQ(pdf_file_names([&] { return entries.at(at++); }),
+            (std::vector<std::string>{"first.pdf", "second.pdf"}));
+  EXPECT_EQ(at, entries.size());
 }
 
 TEST_F(ResourceList, AMissingFolderIsAnEmptyList) {

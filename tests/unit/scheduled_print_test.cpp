@@ -2,6 +2,7 @@
 // which document names a schedule may print.
 #include <gtest/gtest.h>
 
+#include "app/tray_tooltip.h"
 #include "helpers/private_cups.h"
 #include "helpers/scheduler_fixture.h"
 #include "helpers/scoped_env.h"
@@ -16,14 +17,37 @@ using namespace std::chrono_literals;
 const std::string kNozzlePage = "Inkjet Printer Nozzle Test Page.pdf";
 
 TEST(ScheduledDocumentName, OnlyAPlainFileNameInsideResources) {
-  for (const char* name : {"a.pdf", kNozzlePage.c_str(), "..a.pdf", "a..pdf", ".hidden.pdf",
-                           "printer's page.pdf", "页.pdf"}) {
-    EXPECT_TRUE(is_plain_document_name(name)) << name;
-  }
-  for (const std::string& name : std::vector<std::string>{
-           "", ".", "..", "../sm.exe", "sub/a.pdf", "/etc/passwd", "..\\a.pdf", "C:a.pdf",
-        "C:\\a.pdf", "a.pdf:stream", "\\\\server\\share\\a.pdf", std::string("a.pdf\0b", 7)}) {
-    EXPECT_FALSE(is_plain_document_name(name)) << name;
+  struct Case {
+    std::string name;
+    bool plain_on_posix;
+    bool plain_on_windows;
+  };
+  const Case cases[] = {
+      {"a.pdf", true, true},
+      {kNozzlePage, true, true},
+      {"..a.pdf", true, true},
+      {"a..pdf", true, true},
+      {".hidden.pdf", true, true},
+      {"printer's page.pdf", true, true},
+      {"页.pdf", true, true},
+      // A colon or a backslash names a drive, a stream or a folder only on Windows.
+      {"Weekly 10:00.pdf", true, false},
+      {"C:a.pdf", true, false},
+      {"a.pdf:stream", true, false},
+      {"..\\a.pdf", true, false},
+      {"C:\\a.pdf", true, false},
+      {"\\\\server\\share\\a.pdf", true, false},
+      {"", false, false},
+      {".", false, false},
+      {"..", false, false},
+      {"../sm.exe", false, false},
+      {"sub/a.pdf", false, false},
+      {"/etc/passwd", false, false},
+      {std::string("a.pdf\0b", 7), false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_plain_document_name(c.name, PathRules::Posix), c.plain_on_posix) << c.name;
+    EXPECT_EQ(is_plain_document_name(c.name, PathRules::Windows), c.plain_on_windows) << c.name;
   }
 }
 
@@ -103,6 +127,7 @@ TEST_F(ScheduledPrintTest, ADueRunPrintsTheNozzlePageOnceAcrossARestart) {
 
   // The program starts again within the same minute: the recorded run is not printed again.
   FakeShell restarted(data_folder());
+  manage_tray_tooltip_refresh(restarted);
   restarted.exe = kBuiltProgram;
   run_first_cycle(restarted, "Office", kNozzlePage);
   EXPECT_EQ(restarted.calls_of("stdout").size(), 1u);  // the restore line alone
@@ -119,6 +144,22 @@ TEST_F(ScheduledPrintTest, AFailedPrintOnlyNotifies) {
                                      "Scheduled print task failed, exit code: 4", nullptr}}));
   EXPECT_EQ(stored("last_print_printer"), Json());
   EXPECT_EQ(stored("last_scheduled_run_key"), "2025-03-03|Broken|" + kNozzlePage + "|10:00");
+  end_scheduler(shell_);
+}
+
+TEST_F(ScheduledPrintTest, ADocumentWithAColonInItsNamePrints) {
+  cups_.add_queue("Office");
+  TempDir program;
+  const auto document = program.path() / "resources" / "Weekly 10:00.pdf";
+  std::filesystem::create_directories(document.parent_path());
+  std::filesystem::copy_file(NOZZLE_PAGE_PATH, document);
+  shell_.exe = program.path() / "tavelin";
+
+  run_first_cycle(shell_, "Office", "Weekly 10:00.pdf");
+  EXPECT_TRUE(lines("stderr").empty()) << lines("stderr").at(0);
+  const auto printed = cups_.printed("Office");
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(read_text_file(printed[0]), read_text_file(document));
   end_scheduler(shell_);
 }
 

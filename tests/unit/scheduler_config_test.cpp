@@ -2,6 +2,7 @@
 
 #include "helpers/shell_fixture.h"
 #include "scheduler/scheduler_config.h"
+#include "scheduler/scheduler_state.h"
 
 namespace tavelin::testing {
 namespace {
@@ -159,14 +160,36 @@ TEST_F(SaveSchedulerConfigTest, FailuresGiveTranslatedTexts) {
             expected_config());
 }
 
-// The store keeps one value per key, so a file that names "printer" twice loads with the later
-// one; the record then reads normally.
-TEST_F(SaveSchedulerConfigTest, StoredFileWithADuplicatedKeyKeepsTheLaterValue) {
-  write_text_file(store_path(),
-                  R"({"scheduler_config": {"printer": "first", "document": "a.pdf",
-                      "print_time": "9:30", "weekdays": [true,false,true,false,false,false,true],
-                      "is_active": true, "printer": "P1"}})");
-  EXPECT_EQ(read_scheduler_config(stored("scheduler_config")), expected_config());
+// The store keeps one value per key, yet the record is read as the file has it: a field named
+// twice makes it unreadable, so start-up falls back to the default record and starts nothing.
+// An ignored key may repeat.
+TEST_F(SaveSchedulerConfigTest, StoredFileNamingAFieldTwiceRestoresTheDefault) {
+  const std::string fields = R"("document": "a.pdf", "print_time": "9:30",
+      "weekdays": [true,false,true,false,false,false,true], "is_active": true)";
+  struct Case {
+    const char* name;
+    std::string object;
+    SchedulerConfig restored;
+  };
+  const Case cases[] = {
+      {"printer twice", R"({"printer": "first", )" + fields + R"(, "printer": "P1"})", {}},
+      {"an ignored key twice", R"({"printer": "P1", "x": 1, "x": 2, )" + fields + "}",
+       expected_config()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir temp;
+    FakeShell shell(temp.path() / "data");
+    shell.fake_clock.hold_sleepers(true);
+    write_text_file(temp.path() / "data" / "app-data.json",
+                    R"({"language": "en", "scheduler_config": )" + c.object + "}");
+    restore_scheduler(shell);
+    EXPECT_EQ(shell.state().get<SchedulerState>()->config(), c.restored);
+    shell.state().get<SchedulerState>()->request_stop();
+    shell.fake_clock.advance(std::chrono::minutes(1));
+    ASSERT_TRUE(shell.wait_for_threads());
+    EXPECT_EQ(shell.calls_of("stdout").empty(), c.restored == SchedulerConfig{});
+  }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 #include <thread>
 
-#include "app/texts.h"
+#include "app/tray_tooltip.h"
+#include "base/texts.h"
 #include "helpers/shell_fixture.h"
 
 namespace tavelin::testing {
@@ -115,6 +116,7 @@ TEST_F(TextsTest, SetLanguageKeepsTheValueWhenTheSaveFails) {
   std::filesystem::create_directories(data_folder());
   write_text_file(temp_.path() / "blocker", "");
   FakeShell shell(temp_.path() / "blocker" / "data");  // its folder cannot be made
+  manage_tray_tooltip_refresh(shell);
   set_language(shell, "en");
   EXPECT_EQ(translate(shell, "backend.trayQuit"), "Quit");
   EXPECT_EQ(shell.calls_of("tooltip").size(), 1u);

@@ -1,9 +1,9 @@
-#include "app/texts.h"
+#include "base/texts.h"
 
 #include <unordered_map>
 
-#include "app/store_file.h"
-#include "app/tray_tooltip.h"
+#include "base/store_keys.h"
+#include "base/tooltip_refresh.h"
 
 namespace tavelin {
 namespace {
@@ -93,7 +93,7 @@ const TextTable& chinese_texts() {
 bool stored_language_is_english(Shell& app) {
   auto store = app.open_store(kStoreFile);
   if (!store) return false;
-  const auto language = (*store)->get("language");
+  const auto language = (*store)->get(kLanguageKey);
   return language && language->is_string() && language->get_ref<const std::string&>() == "en";
 }
 
@@ -125,10 +125,10 @@ std::string translate(Shell& app, std::string_view key, const TextArgs& args) {
 
 void set_language(Shell& app, const std::string& lang) {
   if (auto store = app.open_store(kStoreFile)) {
-    (*store)->set("language", Json(lang));
+    (*store)->set(kLanguageKey, Json(lang));
     (void)(*store)->save();  // a failed save keeps the value in the open store
   }
-  update_tray_tooltip(app);
+  refresh_tray_tooltip(app);
 }
 
 }  // namespace tavelin
