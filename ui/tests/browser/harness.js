@@ -9,6 +9,16 @@ import { makePdf } from '../fixtures/pdf.js';
 
 export const NOZZLE_PAGE = 'Inkjet Printer Nozzle Test Page.pdf';
 export const SECOND_DOCUMENT = 'Colour Bars.pdf';
+
+/** A stored schedule that runs: the nozzle page on "Office Inkjet", with `changes` on top. */
+export const runningSchedule = (changes = {}) => ({
+  printer: 'Office Inkjet',
+  document: NOZZLE_PAGE,
+  print_time: '10:00',
+  weekdays: [true, false, false, false, false, false, false],
+  is_active: true,
+  ...changes,
+});
 export const ARTIFACTS = fileURLToPath(new URL('../../artifacts/', import.meta.url));
 
 const CHROMIUM_ARGS = [

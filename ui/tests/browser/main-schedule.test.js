@@ -1,7 +1,15 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { deferred } from './broker.js';
-import { eventually, NOZZLE_PAGE, openMainPage, openWorld, statusOf, withBrowser } from './harness.js';
+import {
+  eventually,
+  NOZZLE_PAGE,
+  openMainPage,
+  openWorld,
+  runningSchedule,
+  statusOf,
+  withBrowser,
+} from './harness.js';
 
 const browser = withBrowser(test);
 const STARTED = 'Scheduled task started, auto-start enabled';
@@ -113,13 +121,7 @@ test('start with no day selected says so and sends nothing', () =>
     assert.equal(await page.locator('.confirm-overlay').count(), 0);
   }));
 
-const RUNNING_SCHEDULE = {
-  printer: 'Office Inkjet',
-  document: NOZZLE_PAGE,
-  print_time: '10:00',
-  weekdays: MON_WED,
-  is_active: true,
-};
+const RUNNING_SCHEDULE = runningSchedule({ weekdays: MON_WED });
 const runningAtMount = (b) => b.on('get_scheduler_config', () => ({ ...RUNNING_SCHEDULE }));
 
 test('cancel and a click on the backdrop close a dialog and change nothing', async (t) => {

@@ -2,18 +2,12 @@
 // text must fit them in both languages, also with the page at its fullest.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { eventually, NOZZLE_PAGE, openWorld, statusOf, withBrowser } from './harness.js';
+import { eventually, openWorld, runningSchedule, statusOf, withBrowser } from './harness.js';
 
 const browser = withBrowser(test);
 const MAIN_SIZE = { width: 950, height: 700 };
 const SETTINGS_SIZE = { width: 500, height: 420 };
-const RUNNING = {
-  printer: 'Office Inkjet',
-  document: NOZZLE_PAGE,
-  print_time: '10:00',
-  weekdays: [true, true, true, true, true, true, true],
-  is_active: true,
-};
+const RUNNING = runningSchedule({ weekdays: [true, true, true, true, true, true, true] });
 
 /** What does not fit: the page scrolling, or one of `selector`'s elements outside or cut off. */
 function misfitsOf(page, selector) {
