@@ -1,13 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import {
-  createWindow,
-  findWindow,
-  focusWindow,
-  invokeCommand,
-  joinPath,
-  resourceDirectory,
-  showWindow,
-} from './bridge.js';
+import { invokeCommand, joinPath, resourceDirectory } from './bridge.js';
 import { errorMessage, errorText, formatLastPrintTime } from './format.js';
 import { useTranslation } from './i18n.js';
 import PdfPreview from './PdfPreview.jsx';
@@ -16,6 +8,7 @@ import { StartConfirmDialog, StopConfirmDialog } from './ScheduleDialogs.jsx';
 import { WEEKDAY_KEYS } from './schedule.js';
 import { useEvent } from './useEvent.js';
 import { useScheduleEditor } from './useScheduleEditor.js';
+import { useSettingsWindowOpener } from './useSettingsWindowOpener.js';
 
 export const PRINT_WAIT_TIMEOUT_MS = 30000;
 const LOADING_FADE_MS = 400;
@@ -41,14 +34,17 @@ function useLoadingScreenRemoval(initialLoading) {
   }, [initialLoading]);
 }
 
+// A choice that the list does not hold (a stored schedule may name one) is still shown as the
+// chosen entry: the list must show what printing will use, not whichever entry comes first.
 function Choice({ loading, loadingText, items, value, onChange, emptyText }) {
   if (loading) {
     return <p className="no-printer" style={{ opacity: 0.6 }}>{loadingText}</p>;
   }
-  if (items.length === 0) return <p className="no-printer">{emptyText}</p>;
+  const shown = value && !items.includes(value) ? [value, ...items] : items;
+  if (shown.length === 0) return <p className="no-printer">{emptyText}</p>;
   return (
     <select value={value} onChange={(e) => onChange(e.target.value)}>
-      {items.map((item, i) => (
+      {shown.map((item, i) => (
         <option key={`${i}-${item}`} value={item}>
           {item}
         </option>
@@ -183,26 +179,7 @@ export default function MainPage() {
   );
   useEvent('print-completed', onPrintCompleted);
 
-  const openSettingsWindow = async () => {
-    const existing = await findWindow('settings');
-    if (existing) {
-      await showWindow(existing);
-      await focusWindow(existing);
-      return;
-    }
-    const options = {
-      url: 'settings.html',
-      title: t('settings.windowTitle'),
-      width: 500,
-      height: 420,
-      center: true,
-      resizable: false,
-      parent: 'main',
-    };
-    await createWindow('settings', options, (event) =>
-      console.error('Failed to open settings window:', event),
-    );
-  };
+  const openSettingsWindow = useSettingsWindowOpener(t);
 
   const statusText = status || t(schedulerActive ? 'scheduler.running' : 'scheduler.idleHint');
   const canPrint = Boolean(selectedPrinter && selectedDocument);

@@ -75,7 +75,9 @@ function PdfViewer({ src, wasmUrl }) {
 /** A read-only view of `src` (a URL relative to the page): its pages at the card's width. */
 export default function PdfPreview({ src }) {
   const [wasmUrl, setWasmUrl] = useState(null);
+  // Until the engine's module has been read, each new document tries again.
   useEffect(() => {
+    if (wasmUrl) return undefined;
     let mounted = true;
     pdfiumWasmBlobUrl().then(
       (url) => mounted && setWasmUrl(url),
@@ -84,7 +86,7 @@ export default function PdfPreview({ src }) {
     return () => {
       mounted = false;
     };
-  }, []);
+  }, [src, wasmUrl]);
   if (!wasmUrl) return <EngineLoading />;
   return <PdfViewer src={src} wasmUrl={wasmUrl} />;
 }

@@ -53,11 +53,17 @@ function currentTransport() {
   return transport;
 }
 
-/** Calls a native command or a shell module's command ("plugin:<module>|<command>"). */
-export function invoke(cmd, args = {}) {
+// `onAnswer` runs as soon as the answer is read, before any later message is handled.
+function request(cmd, args, onAnswer) {
   return new Promise((resolve, reject) => {
     const id = nextRequestId++;
-    pendingRequests.set(id, { resolve, reject });
+    pendingRequests.set(id, {
+      resolve: (value) => {
+        onAnswer?.(value);
+        resolve(value);
+      },
+      reject,
+    });
     try {
       currentTransport().send(JSON.stringify({ id, cmd, args }));
     } catch (error) {
@@ -67,12 +73,20 @@ export function invoke(cmd, args = {}) {
   });
 }
 
+/** Calls a native command or a shell module's command ("plugin:<module>|<command>"). */
+export function invoke(cmd, args = {}) {
+  return request(cmd, args);
+}
+
 export const invokeCommand = (name, args) => invoke(name, args);
 
 /** Subscribes to an event from any source; resolves with the function that ends it. */
 export async function listenEvent(event, handler) {
-  const eventId = await invoke('plugin:event|listen', { event, target: { kind: 'Any' } });
-  eventHandlers.set(eventId, handler);
+  // The handler is in place before the next message is read: an event that the native side sends
+  // right after its answer is not lost.
+  const eventId = await request('plugin:event|listen', { event, target: { kind: 'Any' } }, (id) =>
+    eventHandlers.set(id, handler),
+  );
   return () => {
     eventHandlers.delete(eventId);
     return invoke('plugin:event|unlisten', { event, eventId });
@@ -110,34 +124,46 @@ export function setWindowTitle(label, value) {
 }
 
 /**
- * Starts building a window and returns at once; a failure to build it reaches `onError` once,
- * later, through the shell's window-creation error event.
+ * Starts building a window. The request goes out at once, beside the subscription to the
+ * window-creation error event, and waits for nothing. Every failure reaches `onError` once: the
+ * error event of this label, or the refusal of the request. The returned promise settles when the
+ * native side has answered the request and never rejects.
  */
-export async function createWindow(label, options, onError) {
+export function createWindow(label, options, onError) {
   // One error subscription per label: a new attempt ends the one before, so opening a window
   // again and again does not pile them up.
   windowErrorListeners.get(label)?.();
+  let ended = false;
   let stopListening = null;
   const stop = () => {
+    ended = true;
     if (windowErrorListeners.get(label) === stop) windowErrorListeners.delete(label);
     // Unsubscribing is best effort: the page may be going away.
-    stopListening?.()?.catch(() => {});
+    stopListening?.().catch(() => {});
     stopListening = null;
   };
-  const handler = (payload) => {
-    if (payload?.label !== label || !stopListening) return;
+  const fail = (reason) => {
+    if (ended) return;
     stop();
-    onError?.(payload);
+    onError?.(reason);
   };
-  stopListening = await listenEvent(WINDOW_CREATE_ERROR_EVENT, handler);
   windowErrorListeners.set(label, stop);
-  try {
-    await invoke('plugin:webview|create_webview_window', { options: { label, ...options } });
-  } catch (error) {
-    stop();
-    throw error;
-  }
-  return { label };
+  listenEvent(WINDOW_CREATE_ERROR_EVENT, (payload) => {
+    if (payload?.label === label) fail(payload);
+  }).then(
+    (unlisten) => {
+      stopListening = unlisten;
+      if (ended) stop();
+    },
+    (error) => console.error('Failed to listen for window creation errors:', error),
+  );
+  return invoke('plugin:webview|create_webview_window', { options: { label, ...options } }).then(
+    () => ({ label }),
+    (error) => {
+      fail(error);
+      return { label };
+    },
+  );
 }
 
 export function autoStartIsEnabled() {

@@ -64,6 +64,11 @@ export function followStoredLanguage(target = window) {
   return () => target.removeEventListener('storage', onStorage);
 }
 
+/**
+ * The stored record over the defaults; further fields of a stored object are carried along. Only a
+ * JSON object is a record: anything else, an array included, reads as the defaults, and the next
+ * save writes a record in its place. No version of the pages has written anything but an object.
+ */
 export function loadSettings(storage = browserStorage()) {
   const text = readStored(storage, SETTINGS_STORAGE_KEY);
   if (!text) return { ...DEFAULT_SETTINGS };

@@ -9,16 +9,21 @@ export function useEvent(event, handler) {
   useEffect(() => {
     let unlisten = null;
     let disposed = false;
+    // Ending a subscription may fail (the window may be going away); that is no failure of the page.
+    const end = (stop) =>
+      Promise.resolve()
+        .then(stop)
+        .catch((error) => console.error(`Failed to stop listening to ${event}:`, error));
     listenEvent(event, handler).then(
       (stop) => {
-        if (disposed) stop();
+        if (disposed) end(stop);
         else unlisten = stop;
       },
       (error) => console.error(`Failed to listen to ${event}:`, error),
     );
     return () => {
       disposed = true;
-      unlisten?.();
+      if (unlisten) end(unlisten);
     };
   }, [event, handler]);
 }

@@ -49,7 +49,10 @@ export class Broker {
     };
   }
 
-  /** Replaces the answer of a command: fn(args, label) returns a value, a promise, or throws. */
+  /**
+   * Replaces the answer of any command, the event and window ones included: fn(args, label)
+   * returns a value, a promise, or throws.
+   */
   on(cmd, fn) {
     this.handlers[cmd] = fn;
   }
@@ -72,13 +75,19 @@ export class Broker {
     this.answered.push(cmd);
   }
 
+  /** What "plugin:event|listen" does: a new listener of `label`, answered with its id. */
+  subscribe(label, event) {
+    const eventId = this.nextEventId++;
+    this.listeners.push({ label, event, eventId });
+    return eventId;
+  }
+
   async dispatch(label, cmd, args) {
+    const handler = this.handlers[cmd];
+    if (handler) return handler(args, label);
     switch (cmd) {
-      case 'plugin:event|listen': {
-        const eventId = this.nextEventId++;
-        this.listeners.push({ label, event: args.event, eventId });
-        return eventId;
-      }
+      case 'plugin:event|listen':
+        return this.subscribe(label, args.event);
       case 'plugin:event|unlisten':
         this.listeners = this.listeners.filter(
           (l) => !(l.label === label && l.eventId === args.eventId),
@@ -93,11 +102,8 @@ export class Broker {
       case 'plugin:webview|create_webview_window':
         this.openWindow?.(args.options.label, args.options);
         return null;
-      default: {
-        const handler = this.handlers[cmd];
-        if (!handler) throw `Command ${cmd} not found`;
-        return handler(args, label);
-      }
+      default:
+        throw `Command ${cmd} not found`;
     }
   }
 

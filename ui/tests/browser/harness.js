@@ -9,6 +9,16 @@ import { makePdf } from '../fixtures/pdf.js';
 
 export const NOZZLE_PAGE = 'Inkjet Printer Nozzle Test Page.pdf';
 export const SECOND_DOCUMENT = 'Colour Bars.pdf';
+
+/** A stored schedule that runs: the nozzle page on "Office Inkjet", with `changes` on top. */
+export const runningSchedule = (changes = {}) => ({
+  printer: 'Office Inkjet',
+  document: NOZZLE_PAGE,
+  print_time: '10:00',
+  weekdays: [true, false, false, false, false, false, false],
+  is_active: true,
+  ...changes,
+});
 export const ARTIFACTS = fileURLToPath(new URL('../../artifacts/', import.meta.url));
 
 const CHROMIUM_ARGS = [
@@ -96,18 +106,23 @@ export async function openWorld(browser, { locale = 'zh-CN', time = '2025-03-05T
   );
 
   const consoleLines = [];
+  const pageErrors = []; // uncaught errors and unhandled rejections, by window
+
   async function openPage(label) {
     const page = await context.newPage();
     labels.set(page, label);
     broker.windows.set(label, page);
     page.on('console', (msg) => consoleLines.push({ label, type: msg.type(), text: msg.text() }));
+    page.on('pageerror', (error) => pageErrors.push({ label, message: error.message }));
     page.on('close', () => broker.windows.delete(label));
     await page.goto(`${server.origin}/${PAGE_OF[label]}`);
     return page;
   }
+  // A window the page opened may still be loading when the test ends; its tests look at its
+  // content, so a load cut short by the closing world is no failure.
   broker.openWindow = (label, options) => {
     broker.lastWindowOptions = options;
-    return openPage(label);
+    return openPage(label).catch(() => null);
   };
 
   return {
@@ -116,6 +131,7 @@ export async function openWorld(browser, { locale = 'zh-CN', time = '2025-03-05T
     context,
     foreignRequests,
     consoleLines,
+    pageErrors,
     openPage,
     async screenshot(page, name) {
       mkdirSync(ARTIFACTS, { recursive: true });

@@ -1,5 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import { deferred } from './broker.js';
 import { eventually, NOZZLE_PAGE, openMainPage, statusOf, withBrowser } from './harness.js';
 
 const browser = withBrowser(test);
@@ -81,19 +82,84 @@ test('a scheduled completion refreshes only the last-print line', () =>
     assert.equal(await statusOf(page), before);
   }));
 
-test('a print command that fails ends the wait at once with its error text', () =>
-  withMain(async ({ page, broker }) => {
-    broker.on('print_pdf_async', () => {
-      throw 'Printing program sm.exe not found';
-    });
-    await printButton(page).click();
-    await eventually(
-      async () => (await statusOf(page)) === 'Print failed: Printing program sm.exe not found',
-      'failure status',
+test('a print that fails on its way to the native side ends the wait at once with its error', async (t) => {
+  const cases = [
+    { name: 'the print command', cmd: 'print_pdf_async', error: 'Printing program sm.exe not found', printCalls: 1 },
+    { name: 'the resource folder', cmd: 'plugin:path|resolve_directory', error: 'Cannot get parent directory', printCalls: 0 },
+    { name: 'joining the path', cmd: 'plugin:path|join', error: 'path refused', printCalls: 0 },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () =>
+      withMain(async ({ page, broker }) => {
+        broker.on(c.cmd, () => {
+          throw c.error;
+        });
+        await printButton(page).click();
+        await eventually(async () => (await statusOf(page)) === `Print failed: ${c.error}`, 'failure status');
+        assert.equal(await printButton(page).isDisabled(), false);
+        assert.equal(broker.callsOf('print_pdf_async').length, c.printCalls);
+        await page.clock.fastForward(31000);
+        assert.equal(await statusOf(page), `Print failed: ${c.error}`);
+      }),
     );
-    assert.equal(await printButton(page).isDisabled(), false);
-    await page.clock.fastForward(31000);
-    assert.equal(await statusOf(page), 'Print failed: Printing program sm.exe not found');
+  }
+});
+
+test('a failed last-print read only reaches the console; the line keeps what it showed', () =>
+  withMain(
+    async ({ world, page, broker }) => {
+      const logged = () =>
+        world.consoleLines.filter((l) => l.text === 'Failed to load last print info: store unreadable');
+      assert.equal(await lastPrintLine(page).count(), 0);
+      assert.equal(logged().length, 1);
+      assert.equal(await statusOf(page), 'Loaded 1 printer(s)');
+
+      broker.on('get_last_print_info', () => [PRINTED_AT, 'Office Inkjet']);
+      await broker.emit('print-completed', { printer: 'Office Inkjet', source: 'scheduled' });
+      await eventually(async () => (await lastPrintLine(page).count()) === 1, 'last-print line');
+
+      broker.on('get_last_print_info', () => {
+        throw 'store unreadable';
+      });
+      await startPrint(page);
+      await broker.emit('print-completed', { printer: 'Office Inkjet', source: 'manual' });
+      await eventually(async () => (await statusOf(page)) === 'Print task completed', 'completion');
+      await eventually(() => logged().length === 2, 'second console line');
+      assert.equal(
+        await lastPrintLine(page).textContent(),
+        'Last successful print: Office Inkjet, 2025-03-05 09:05:03',
+      );
+    },
+    {
+      setup: (b) =>
+        b.on('get_last_print_info', () => {
+          throw 'store unreadable';
+        }),
+    },
+  ));
+
+test('after a language change each "print-completed" is handled once, in the new language', () =>
+  withMain(async ({ page, broker }) => {
+    const subscriptions = () =>
+      broker.callsOf('plugin:event|listen', 'main').filter((c) => c.args.event === 'print-completed');
+    // What the settings window's choice looks like to the main window.
+    await page.evaluate(() => {
+      localStorage.setItem('language', 'zh');
+      window.dispatchEvent(new StorageEvent('storage', { key: 'language', newValue: 'zh' }));
+    });
+    await eventually(async () => (await statusOf(page)) === '已加载 1 台打印机', 'reloaded in Chinese');
+    await eventually(() => subscriptions().length === 2, 'subscribed again');
+    await eventually(
+      () => broker.answered.filter((c) => c === 'get_last_print_info').length === 2,
+      'reloaded last print',
+    );
+    await new Promise((r) => setTimeout(r, 250));
+    const reads = broker.callsOf('get_last_print_info').length;
+
+    await broker.emit('print-completed', { printer: 'Office Inkjet', source: 'manual' });
+    await eventually(async () => (await statusOf(page)) === '打印任务已完成', 'completion in Chinese');
+    await new Promise((r) => setTimeout(r, 250));
+    assert.equal(broker.callsOf('get_last_print_info').length - reads, 1);
   }));
 
 test('the settings button opens the settings window once, then shows and focuses it', () =>
@@ -124,3 +190,53 @@ test('the settings button opens the settings window once, then shows and focuses
     );
     assert.equal(broker.callsOf('plugin:webview|create_webview_window').length, 1);
   }));
+
+test('a double click on the settings button builds one window', () =>
+  withMain(async ({ page, broker }) => {
+    // Both clicks land before the native side answers the first.
+    const answered = deferred();
+    broker.on('plugin:window|get_all_windows', () => answered.promise.then(() => [...broker.windows.keys()]));
+    await page.locator('.btn-settings').dblclick();
+    await new Promise((r) => setTimeout(r, 100));
+    answered.resolve();
+    await eventually(() => broker.windows.has('settings'), 'settings window');
+    await new Promise((r) => setTimeout(r, 250));
+    assert.equal(broker.callsOf('plugin:webview|create_webview_window').length, 1);
+  }));
+
+test('the settings window when the native side refuses part of its opening', async (t) => {
+  const refusedSubscription = (b) =>
+    b.on('plugin:event|listen', (args, label) => {
+      if (args.event === 'window-create-error') throw 'not allowed';
+      return b.subscribe(label, args.event);
+    });
+  const refusedCreation = (b) =>
+    b.on('plugin:webview|create_webview_window', () => {
+      throw 'not allowed';
+    });
+  const laterFailure = (b) =>
+    b.on('plugin:webview|create_webview_window', () => {
+      setTimeout(() => b.emit('window-create-error', { label: 'settings', error: 'no display' }), 50);
+      return null;
+    });
+  const cases = [
+    { name: 'error subscription refused: the window still opens', refuse: refusedSubscription, opens: true, logged: 'Failed to listen for window creation errors: not allowed' },
+    { name: 'creation refused', refuse: refusedCreation, opens: false, logged: 'Failed to open settings window: not allowed' },
+    { name: 'creation failing later', refuse: laterFailure, opens: false, logged: /^Failed to open settings window: / },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () =>
+      withMain(async ({ world, page, broker }) => {
+        c.refuse(broker);
+        await page.locator('.btn-settings').click();
+        const matches = (l) => (typeof c.logged === 'string' ? l.text === c.logged : c.logged.test(l.text));
+        await eventually(() => world.consoleLines.some(matches), 'console line');
+        if (c.opens) await eventually(() => broker.windows.has('settings'), 'window');
+        else await new Promise((r) => setTimeout(r, 250));
+        assert.equal(broker.windows.has('settings'), c.opens);
+        assert.equal(world.consoleLines.filter(matches).length, 1);
+        assert.deepEqual(world.pageErrors, []);
+      }),
+    );
+  }
+});

@@ -153,6 +153,12 @@ test('stored schedule and printer list arriving in either order', async (t) => {
           async () => (await page.locator('.next-print-info').textContent()) === `Next print: 10:00 (${expected})`,
           'next print line',
         );
+        // The list shows the printer that printing and the schedule will use.
+        assert.equal(await printerSelect(page).inputValue(), expected);
+        assert.deepEqual(
+          await optionTexts(page),
+          listFirst ? ['Old Printer', 'New Printer', 'Microsoft Print to PDF'] : ['New Printer', 'Microsoft Print to PDF'],
+        );
         await new Promise((r) => setTimeout(r, 200));
         const updates = world.broker.callsOf('update_scheduler_config');
         if (listFirst) assert.equal(updates.length, 0);
@@ -169,5 +175,51 @@ test('stored schedule and printer list arriving in either order', async (t) => {
         await world.close();
       }
     });
+  }
+});
+
+test('a stored choice missing from its list is the chosen entry, and is what Print Now uses', async () => {
+  const world = await openWorld(browser(), { locale: 'en-US' });
+  try {
+    const schedule = deferred();
+    world.broker.on('list_printers', () => '[]');
+    world.broker.on('list_resources', () => ['Inkjet Printer Nozzle Test Page.pdf']);
+    world.broker.on('get_scheduler_config', () => schedule.promise);
+    const page = await world.openPage('main');
+    await eventually(
+      () => ['list_printers', 'list_resources'].every((c) => world.broker.answered.includes(c)),
+      'the lists',
+    );
+    schedule.resolve({
+      printer: 'Old Printer',
+      document: 'Gone.pdf',
+      print_time: '10:00',
+      weekdays: [true, false, false, false, false, false, false],
+      is_active: false,
+    });
+    await page.waitForSelector('#loading-screen', { state: 'detached' });
+    assert.deepEqual(await optionTexts(page), ['Old Printer']);
+    assert.equal(await printerSelect(page).inputValue(), 'Old Printer');
+    const documentSelect = page.locator('.document-selector select');
+    assert.deepEqual(await documentSelect.locator('option').allTextContents(), [
+      'Gone.pdf',
+      'Inkjet Printer Nozzle Test Page.pdf',
+    ]);
+    assert.equal(await documentSelect.inputValue(), 'Gone.pdf');
+
+    await page.locator('.action-buttons .btn').first().click();
+    await eventually(() => world.broker.callsOf('print_pdf_async').length === 1, 'print');
+    assert.deepEqual(world.broker.callsOf('print_pdf_async')[0].args, {
+      path: '/opt/tavelin/resources/Gone.pdf',
+      printer: 'Old Printer',
+    });
+
+    // Another choice from the list leaves the missing entry behind.
+    await documentSelect.selectOption('Inkjet Printer Nozzle Test Page.pdf');
+    assert.deepEqual(await documentSelect.locator('option').allTextContents(), [
+      'Inkjet Printer Nozzle Test Page.pdf',
+    ]);
+  } finally {
+    await world.close();
   }
 });

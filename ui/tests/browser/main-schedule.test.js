@@ -1,6 +1,15 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { eventually, NOZZLE_PAGE, openMainPage, statusOf, withBrowser } from './harness.js';
+import { deferred } from './broker.js';
+import {
+  eventually,
+  NOZZLE_PAGE,
+  openMainPage,
+  openWorld,
+  runningSchedule,
+  statusOf,
+  withBrowser,
+} from './harness.js';
 
 const browser = withBrowser(test);
 const STARTED = 'Scheduled task started, auto-start enabled';
@@ -112,32 +121,122 @@ test('start with no day selected says so and sends nothing', () =>
     assert.equal(await page.locator('.confirm-overlay').count(), 0);
   }));
 
-test('cancel and a click on the backdrop close the dialog without a start', () =>
-  withMain(async ({ page, broker }) => {
-    await scheduleButton(page).click();
-    await page.locator('.confirm-dialog h3').click(); // inside the box: stays open
-    assert.equal(await page.locator('.confirm-overlay').count(), 1);
-    await page.locator('.confirm-overlay').click({ position: { x: 5, y: 5 } });
-    assert.equal(await page.locator('.confirm-overlay').count(), 0);
-    await scheduleButton(page).click();
-    await page.locator('.confirm-dialog .btn-secondary').click();
-    assert.equal(await page.locator('.confirm-overlay').count(), 0);
-    assert.equal(broker.callsOf('start_scheduler').length, 0);
-  }));
+const RUNNING_SCHEDULE = runningSchedule({ weekdays: MON_WED });
+const runningAtMount = (b) => b.on('get_scheduler_config', () => ({ ...RUNNING_SCHEDULE }));
 
-test('a failed start leaves the page idle with the error', () =>
-  withMain(async ({ page, broker }) => {
-    broker.on('start_scheduler', () => {
-      throw 'Cannot save the schedule';
-    });
-    await startFromDialog(page);
-    await eventually(
-      async () => (await statusOf(page)) === 'Failed to start scheduled task: Cannot save the schedule',
-      'start failure',
+test('cancel and a click on the backdrop close a dialog and change nothing', async (t) => {
+  const cases = [
+    { name: 'start dialog', setup: undefined, command: 'start_scheduler', button: 'Start Timer' },
+    { name: 'stop dialog', setup: runningAtMount, command: 'stop_scheduler', button: 'Stop Timer' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () =>
+      withMain(
+        async ({ page, broker }) => {
+          await scheduleButton(page).click();
+          await page.locator('.confirm-dialog h3').click(); // inside the box: stays open
+          assert.equal(await page.locator('.confirm-overlay').count(), 1);
+          await page.locator('.confirm-overlay').click({ position: { x: 5, y: 5 } });
+          assert.equal(await page.locator('.confirm-overlay').count(), 0);
+          await scheduleButton(page).click();
+          await page.locator('.confirm-dialog .btn-secondary').click();
+          assert.equal(await page.locator('.confirm-overlay').count(), 0);
+          await settle();
+          assert.equal(broker.callsOf(c.command).length, 0);
+          assert.equal(broker.callsOf('plugin:event|emit').length, 0);
+          assert.equal(await scheduleButton(page).textContent(), c.button);
+        },
+        { setup: c.setup },
+      ),
     );
-    assert.equal(await scheduleButton(page).textContent(), 'Start Timer');
-    assert.equal(broker.callsOf('plugin:event|emit').length, 0);
-  }));
+  }
+});
+
+test('a start or stop that fails part-way leaves the page as it was, with the error', async (t) => {
+  const failing = (error) => () => {
+    throw error;
+  };
+  const cases = [
+    {
+      name: 'start: the command fails',
+      failing: { start_scheduler: failing('Cannot save the schedule') },
+      status: 'Failed to start scheduled task: Cannot save the schedule',
+      events: 0,
+    },
+    {
+      name: 'start: the sync event fails after the schedule was started',
+      failing: { 'plugin:event|emit': failing('event refused') },
+      status: 'Failed to start scheduled task: event refused',
+      events: 1,
+    },
+    {
+      name: 'stop: the command fails',
+      running: true,
+      failing: { stop_scheduler: failing('Cannot save the schedule') },
+      status: 'Failed to stop scheduled task: Cannot save the schedule',
+      events: 0,
+    },
+    {
+      name: 'stop: the sync event fails after the schedule was stopped',
+      running: true,
+      failing: { 'plugin:event|emit': failing('event refused') },
+      status: 'Failed to stop scheduled task: event refused',
+      events: 1,
+    },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () =>
+      withMain(
+        async ({ page, broker }) => {
+          for (const [cmd, fn] of Object.entries(c.failing)) broker.on(cmd, fn);
+          await scheduleButton(page).click();
+          await page.locator(`.confirm-dialog ${c.running ? '.btn-danger' : '.btn-primary'}`).click();
+          await eventually(async () => (await statusOf(page)) === c.status, c.status);
+          assert.equal(await scheduleButton(page).textContent(), c.running ? 'Stop Timer' : 'Start Timer');
+          assert.equal(
+            /\bactive\b/.test(await page.locator('.status-bar').getAttribute('class')),
+            Boolean(c.running),
+          );
+          assert.equal(broker.callsOf('plugin:event|emit').length, c.events);
+          // Only a running page sends its changes; the failure must not have changed which it is.
+          await dayButton(page, 'Sat').click();
+          await settle();
+          assert.equal(broker.callsOf('update_scheduler_config').length, c.running ? 1 : 0);
+        },
+        { setup: c.running ? runningAtMount : undefined },
+      ),
+    );
+  }
+});
+
+test('with no status yet, the status line says whether the schedule runs', async (t) => {
+  const cases = [
+    { name: 'idle, English', locale: 'en-US', active: false, fallback: 'Click to start scheduled printing', loaded: 'Loaded 1 printer(s)' },
+    { name: 'running, Chinese', locale: 'zh-CN', active: true, fallback: '定时任务运行中...', loaded: '已加载 1 台打印机' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const world = await openWorld(browser(), { locale: c.locale });
+      try {
+        const list = deferred();
+        world.broker.on('list_printers', () => list.promise);
+        world.broker.on('get_scheduler_config', () => ({ ...RUNNING_SCHEDULE, is_active: c.active }));
+        const page = await world.openPage('main');
+        await eventually(() => world.broker.answered.includes('get_scheduler_config'), 'schedule');
+        await eventually(async () => (await statusOf(page)) === c.fallback, c.fallback);
+        assert.equal(
+          /\bactive\b/.test(await page.locator('.status-bar').getAttribute('class')),
+          c.active,
+        );
+        // A message, once there, takes the fallback's place.
+        list.resolve(JSON.stringify([{ Name: 'Office Inkjet' }]));
+        await eventually(async () => (await statusOf(page)) === c.loaded, c.loaded);
+      } finally {
+        await world.close();
+      }
+    });
+  }
+});
 
 test('a failed live push is reported and not repeated; the next change is sent', () =>
   withMain(async ({ page, broker }) => {

@@ -88,6 +88,31 @@ test('an engine module that cannot be read leaves the loading text, and nothing 
   }
 });
 
+test('an engine module that could not be read is read again for the next document', async () => {
+  const world = await openWorld(browser(), { locale: 'en-US' });
+  try {
+    world.broker.on('list_resources', () => [NOZZLE_PAGE, SECOND_DOCUMENT]);
+    let reads = 0;
+    await world.context.route('**/*.wasm', (route) => (reads++ === 0 ? route.abort() : route.continue()));
+    const page = await world.openPage('main');
+    await page.waitForSelector('#loading-screen', { state: 'detached' });
+    await eventually(
+      () => world.consoleLines.some((l) => l.text.startsWith('Failed to load the PDF engine:')),
+      'the failed read',
+    );
+    assert.equal(await page.locator('.pdf-preview-container .loading').textContent(), 'Loading PDF engine...');
+
+    await page.locator('.document-selector select').selectOption(SECOND_DOCUMENT);
+    await eventually(async () => {
+      const pages = await previewPages(page);
+      return pages.length === 1 && pages[0].green > 0.05;
+    }, 'the second document', 20000);
+    assert.equal(reads, 2);
+  } finally {
+    await world.close();
+  }
+});
+
 test('screenshots of both pages in both languages', async (t) => {
   for (const lang of ['zh', 'en']) {
     await t.test(lang, async () => {

@@ -1,15 +1,9 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { eventually, NOZZLE_PAGE, openWorld, statusOf, withBrowser } from './harness.js';
+import { eventually, openWorld, runningSchedule, statusOf, withBrowser } from './harness.js';
 
 const browser = withBrowser(test);
-const RUNNING = {
-  printer: 'Office Inkjet',
-  document: NOZZLE_PAGE,
-  print_time: '10:00',
-  weekdays: [true, false, false, false, false, false, false],
-  is_active: true,
-};
+const RUNNING = runningSchedule();
 const settle = () => new Promise((r) => setTimeout(r, 250));
 const switchOf = (page) => page.locator('.toggle input');
 const noteOf = (page) => page.locator('.settings-note').textContent();

@@ -63,17 +63,26 @@ test('findWindow answers null for a label that is not open', async () => {
   await expect(again).resolves.toEqual({ label: 'settings' });
 });
 
+const requestOf = (cmd) => sent.findLast((m) => m.cmd === cmd);
+const answer = (cmd, reply) => deliver({ id: requestOf(cmd).id, ...reply });
+
+// Starts one createWindow call and answers its subscription with `eventId` and its creation
+// request with `createReply`, in the order the native side sends them.
+function createSettingsWindow(eventId, createReply, onError) {
+  const creating = bridge.createWindow('settings', { url: 'settings.html' }, onError);
+  answer('plugin:event|listen', { ok: true, value: eventId });
+  answer('plugin:webview|create_webview_window', createReply);
+  return creating;
+}
+
+const CREATED = { ok: true, value: null };
+
 test('a window that cannot be built is reported once, to its own creator only', async () => {
   const errors = [];
-  const creating = bridge.createWindow('settings', { url: 'settings.html' }, (e) => errors.push(e));
-  deliver({ id: lastRequest().id, ok: true, value: 3 });
-  await flush();
-  expect(lastRequest()).toMatchObject({
-    cmd: 'plugin:webview|create_webview_window',
-    args: { options: { label: 'settings', url: 'settings.html' } },
+  await createSettingsWindow(3, CREATED, (e) => errors.push(e));
+  expect(requestOf('plugin:webview|create_webview_window').args).toEqual({
+    options: { label: 'settings', url: 'settings.html' },
   });
-  deliver({ id: lastRequest().id, ok: true, value: null });
-  await creating;
 
   deliver({ event: 'window-create-error', eventId: 3, payload: { label: 'other', error: 'x' } });
   deliver({ event: 'window-create-error', eventId: 3, payload: { label: 'settings', error: 'no' } });
@@ -81,26 +90,54 @@ test('a window that cannot be built is reported once, to its own creator only', 
   expect(errors).toEqual([{ label: 'settings', error: 'no' }]);
 });
 
-// Answers the subscription and the creation request of one createWindow call.
-async function createSettingsWindow(eventId, createAnswer) {
-  const creating = bridge.createWindow('settings', { url: 'settings.html' });
-  deliver({ id: lastRequest().id, ok: true, value: eventId });
+test('the creation goes out at once, without waiting for the error subscription', async () => {
+  bridge.createWindow('settings', { url: 'settings.html' });
+  expect(sent.map((m) => m.cmd)).toEqual([
+    'plugin:event|listen',
+    'plugin:webview|create_webview_window',
+  ]);
+  // Ends the subscription of this attempt, so the next test starts clean.
+  answer('plugin:event|listen', { ok: true, value: 20 });
+  answer('plugin:webview|create_webview_window', CREATED);
   await flush();
-  deliver({ id: lastRequest().id, ...createAnswer });
-  return creating;
-}
+});
+
+test('an error event sent right after the subscription answer is not lost', () => {
+  const errors = [];
+  bridge.createWindow('settings', { url: 'settings.html' }, (e) => errors.push(e));
+  // Both messages in one go, with no chance for promise callbacks in between.
+  answer('plugin:event|listen', { ok: true, value: 21 });
+  deliver({ event: 'window-create-error', eventId: 21, payload: { label: 'settings', error: 'gone' } });
+  expect(errors).toEqual([{ label: 'settings', error: 'gone' }]);
+});
+
+test('a refused subscription still builds the window, and rejects nothing', async () => {
+  const errors = [];
+  const creating = bridge.createWindow('settings', { url: 'settings.html' }, (e) => errors.push(e));
+  answer('plugin:event|listen', { ok: false, error: 'not allowed' });
+  answer('plugin:webview|create_webview_window', CREATED);
+  await expect(creating).resolves.toEqual({ label: 'settings' });
+  expect(errors).toEqual([]);
+});
 
 test('opening a window again ends the error subscription of the attempt before', async () => {
-  await createSettingsWindow(11, { ok: true, value: null });
+  await createSettingsWindow(11, CREATED);
   sent.length = 0;
-  await createSettingsWindow(12, { ok: true, value: null });
+  await createSettingsWindow(12, CREATED);
   expect(sent[0]).toMatchObject({ cmd: 'plugin:event|unlisten', args: { eventId: 11 } });
   expect(sent.filter((m) => m.cmd === 'plugin:event|unlisten')).toHaveLength(1);
 });
 
-test('a rejected creation ends its error subscription and reports the rejection', async () => {
-  await expect(createSettingsWindow(13, { ok: false, error: 'refused' })).rejects.toBe('refused');
+test('a refused creation reaches the error handler once and ends its subscription', async () => {
+  const errors = [];
+  await expect(
+    createSettingsWindow(13, { ok: false, error: 'refused' }, (e) => errors.push(e)),
+  ).resolves.toEqual({ label: 'settings' });
+  expect(errors).toEqual(['refused']);
+  await flush();
   expect(lastRequest()).toMatchObject({ cmd: 'plugin:event|unlisten', args: { eventId: 13 } });
+  deliver({ event: 'window-create-error', eventId: 13, payload: { label: 'settings', error: 'no' } });
+  expect(errors).toEqual(['refused']);
 });
 
 test('the bridge publishes invoke for the inspector and end-to-end tests', () => {

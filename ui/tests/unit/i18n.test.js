@@ -3,6 +3,7 @@ import { runInNewContext } from 'node:vm';
 import { describe, expect, test } from 'vitest';
 import {
   chooseStartLanguage,
+  followStoredLanguage,
   i18n,
   initLocalization,
   loadSettings,
@@ -25,6 +26,7 @@ describe('loadSettings', () => {
     ['text that is not JSON', '{autoStart: true', { autoStart: false }],
     ['JSON null', 'null', { autoStart: false }],
     ['a number', '42', { autoStart: false }],
+    ['an array', '[true]', { autoStart: false }],
     ['an object without autoStart', '{"theme":"dark"}', { autoStart: false, theme: 'dark' }],
     ['an object with autoStart and more', '{"autoStart":true,"x":1}', { autoStart: true, x: 1 }],
   ])('%s', (_, stored, expected) => {
@@ -36,6 +38,12 @@ describe('loadSettings', () => {
     const storage = memoryStorage({ 'app-settings': '{"autoStart":true,"x":1}' });
     saveSettings({ ...loadSettings(storage), autoStart: false }, storage);
     expect(JSON.parse(storage.getItem('app-settings'))).toEqual({ autoStart: false, x: 1 });
+  });
+
+  test('a stored value that is not an object gives way to a record at the next save', () => {
+    const storage = memoryStorage({ 'app-settings': '[true]' });
+    saveSettings({ ...loadSettings(storage), autoStart: true }, storage);
+    expect(storage.getItem('app-settings')).toBe('{"autoStart":true}');
   });
 
   test('the default record is never handed out for changing', () => {
@@ -62,6 +70,33 @@ describe('start language', () => {
     expect(i18n.t('print.button')).toBe('Print Now');
     initLocalization(memoryStorage({ language: 'zh' }), 'en-US');
     expect(i18n.t('print.button')).toBe('立即打印');
+  });
+});
+
+describe('followStoredLanguage', () => {
+  const storageEvent = (key, newValue) => Object.assign(new Event('storage'), { key, newValue });
+
+  test.each([
+    ['a new language under "language" is followed', 'language', 'en', 'en'],
+    ['any code is taken', 'language', 'fr', 'fr'],
+    ['an emptied value changes nothing', 'language', '', 'zh'],
+    ['a removed key changes nothing', 'language', null, 'zh'],
+    ['another key changes nothing', 'app-settings', 'en', 'zh'],
+  ])('%s', (_, key, newValue, expected) => {
+    initLocalization(memoryStorage({ language: 'zh' }), 'zh-CN');
+    const target = new EventTarget();
+    const stop = followStoredLanguage(target);
+    target.dispatchEvent(storageEvent(key, newValue));
+    stop();
+    expect(i18n.language).toBe(expected);
+  });
+
+  test('once stopped, it follows no more', () => {
+    initLocalization(memoryStorage({ language: 'zh' }), 'zh-CN');
+    const target = new EventTarget();
+    followStoredLanguage(target)();
+    target.dispatchEvent(storageEvent('language', 'en'));
+    expect(i18n.language).toBe('zh');
   });
 });
 

@@ -1,0 +1,44 @@
+// The main page's settings button: shows the settings window, or builds it as a child of "main".
+import { useCallback, useRef } from 'react';
+import { createWindow, findWindow, focusWindow, showWindow } from './bridge.js';
+
+const SETTINGS_LABEL = 'settings';
+
+async function showOrCreate(t) {
+  const existing = await findWindow(SETTINGS_LABEL);
+  if (existing) {
+    await showWindow(existing);
+    await focusWindow(existing);
+    return;
+  }
+  const options = {
+    url: 'settings.html',
+    title: t('settings.windowTitle'),
+    width: 500,
+    height: 420,
+    center: true,
+    resizable: false,
+    parent: 'main',
+  };
+  await createWindow(SETTINGS_LABEL, options, (event) =>
+    console.error('Failed to open settings window:', event),
+  );
+}
+
+/**
+ * The settings button's action. A failure to find, show or focus the window is left to the caller;
+ * a failure to build it goes to the console.
+ */
+export function useSettingsWindowOpener(t) {
+  // A second click before the native side has answered the first would build a second window.
+  const opening = useRef(false);
+  return useCallback(async () => {
+    if (opening.current) return;
+    opening.current = true;
+    try {
+      await showOrCreate(t);
+    } finally {
+      opening.current = false;
+    }
+  }, [t]);
+}
