@@ -183,6 +183,62 @@ void PrivateCups::add_queue(const std::string& name, QueueMode mode) {
   output_folders_[name] = folder;
 }
 
+void PrivateCups::administer(const std::string& queue, int operation) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                   "/printers/%s", queue.c_str());
+  ipp_t* request = ippNewRequest(static_cast<ipp_op_t>(operation));
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  http_t* http = httpConnect2(socket_.c_str(), 0, nullptr, AF_UNSPEC,
+                              HTTP_ENCRYPTION_IF_REQUESTED, 1, 10000, nullptr);
+  if (http == nullptr) {
+    ippDelete(request);
+    throw std::runtime_error("cannot reach the private scheduler");
+  }
+  ippDelete(cupsDoRequest(http, request, "/admin/"));
+  httpClose(http);
+  if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    throw std::runtime_error("the private scheduler refused to change queue " + queue + ": " +
+                             cupsLastErrorString());
+  }
+}
+
+void PrivateCups::stop_queue(const std::string& name) { administer(name, IPP_OP_PAUSE_PRINTER); }
+
+void PrivateCups::start_queue(const std::string& name) {
+  administer(name, IPP_OP_RESUME_PRINTER);
+}
+
+std::vector<int> PrivateCups::waiting_jobs(const std::string& queue) const {
+  http_t* http = httpConnect2(socket_.c_str(), 0, nullptr, AF_UNSPEC,
+                              HTTP_ENCRYPTION_IF_REQUESTED, 1, 10000, nullptr);
+  if (http == nullptr) throw std::runtime_error("cannot reach the private scheduler");
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(http, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+  httpClose(http);
+  if (count < 0) throw std::runtime_error("cannot list the jobs of " + queue);
+  std::vector<std::pair<int, int>> found;  // id, state
+  for (int i = 0; i < count; ++i) found.emplace_back(jobs[i].id, jobs[i].state);
+  cupsFreeJobs(count, jobs);
+  std::ranges::sort(found);
+  std::vector<int> states;
+  for (const auto& job : found) states.push_back(job.second);
+  return states;
+}
+
+std::vector<fs::path> PrivateCups::wait_for_printed(const std::string& queue, std::size_t count,
+                                                    std::chrono::milliseconds limit) const {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto files = printed(queue);
+  while (files.size() < count && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    files = printed(queue);
+  }
+  return files;
+}
+
 std::vector<fs::path> PrivateCups::printed(const std::string& queue) const {
   std::vector<fs::path> files;
   auto found = output_folders_.find(queue);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -30,14 +31,27 @@ class PrivateCups {
   // Adds an enabled queue that accepts jobs. Throws when the scheduler refuses it.
   void add_queue(const std::string& name, QueueMode mode = QueueMode::kPrint);
 
+  // Stops the queue, as a printer that is switched off leaves it: it keeps accepting jobs and
+  // holds them until it is started again. Throws when the scheduler refuses.
+  void stop_queue(const std::string& name);
+  void start_queue(const std::string& name);
+
+  // The states (IPP job-state values) of the queue's jobs that have not ended, oldest first.
+  std::vector<int> waiting_jobs(const std::string& queue) const;
+
   // The files the queue has printed so far, oldest job first.
   std::vector<std::filesystem::path> printed(const std::string& queue) const;
+
+  // Waits up to `limit` until the queue has printed `count` files; gives what it has then.
+  std::vector<std::filesystem::path> wait_for_printed(const std::string& queue, std::size_t count,
+                                                      std::chrono::milliseconds limit) const;
 
   const std::filesystem::path& socket() const { return socket_; }
   const std::filesystem::path& root() const { return temp_.path(); }
 
  private:
   void write_configuration() const;
+  void administer(const std::string& queue, int operation);
   void stop();
   void wait_until_ready();
 
