@@ -29,8 +29,6 @@ class CupsConnection {
   // Connects; false when no connection could be made before the deadline.
   bool open();
 
-  http_t* http() const { return http_.get(); }
-
   // Whether an exchange gave up because the deadline passed (rather than failing otherwise).
   bool timed_out() const { return timed_out_; }
 
@@ -40,11 +38,16 @@ class CupsConnection {
   Ipp ask(ipp_op_t operation, const std::string& printer, int job_id,
           std::initializer_list<const char*> attributes);
 
+  // Submits `file` as a PDF job named `title` to the queue `printer`. Gives the job's id, or 0
+  // when it was refused or not answered (cupsLastError() tells which).
+  int submit(const std::string& printer, const std::string& file, const std::string& title);
+
  private:
   struct HttpClose {
     void operator()(http_t* http) const { httpClose(http); }
   };
 
+  bool arm();  // bounds the next exchange by the deadline; false when it has passed
   static int keep_waiting(http_t* http, void* self);
 
   Deadline deadline_;

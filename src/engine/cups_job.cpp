@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "engine/cups_connection.h"
@@ -66,47 +67,52 @@ bool queue_stopped(CupsConnection& cups, const std::string& printer) {
   return state != nullptr && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;
 }
 
-// Waits for the job to end, but never past the deadline, and never cancels it: a job still
-// waiting then (a printer that is off, a stopped queue, a slow printer) stays with the print
-// system, which prints it when it can.
+// The line for a job that is still waiting when the engine stops following it.
+std::string still_waiting(CupsConnection& cups, const std::string& printer,
+                          const std::string& job, const JobStatus& status,
+                          std::chrono::milliseconds limit) {
+  const bool says_stopped = status.reasons.find("printer-stopped") != std::string::npos;
+  return job + " is still " + ippEnumString("job-state", status.state) + status.reasons_text() +
+         (!says_stopped && queue_stopped(cups, printer) ? " on a stopped queue" : "") +
+         " after " + seconds_text(limit) +
+         "; it stays queued for the print system to print when it can";
+}
+
+// Follows the job until it ends or the deadline comes, and never cancels it: a job still waiting
+// then (a printer that is off, a stopped queue, a slow printer) stays with the print system,
+// which prints it when it can. A question about the job that goes unanswered is asked again at
+// the next poll. The polls stop a little before the deadline, so that the closing question about
+// the queue is answered within it.
 ExitCode follow_job(CupsConnection& cups, const std::string& printer, int job_id,
                     Deadline deadline, std::chrono::milliseconds limit) {
   const std::string job = "job " + printer + "-" + std::to_string(job_id);
   const auto started = SteadyClock::now();
+  const Deadline polls_end = deadline - std::min<SteadyClock::duration>(limit / 10, 1s);
+  std::optional<JobStatus> last_seen;
+  std::string failure;
   for (;;) {
-    Ipp response = cups.ask(IPP_OP_GET_JOB_ATTRIBUTES, printer, job_id,
-                            {"job-state", "job-state-reasons"});
-    if (!response) {
-      report(job + " was submitted, but its state cannot be read (" +
-             (cups.timed_out() ? no_answer(limit) : std::string(cupsLastErrorString())) +
-             "); it is left to the print system");
-      return kPrinted;
+    if (Ipp response = cups.ask(IPP_OP_GET_JOB_ATTRIBUTES, printer, job_id,
+                                {"job-state", "job-state-reasons"})) {
+      last_seen = read_status(response.get());
+    } else {
+      failure = cups.timed_out() ? no_answer(limit) : cupsLastErrorString();
     }
-    const JobStatus status = read_status(response.get());
-    switch (status.state) {
-      case IPP_JSTATE_COMPLETED:
-        return kPrinted;
-      case IPP_JSTATE_ABORTED:
-      case IPP_JSTATE_CANCELED:
-        report(job + (status.state == IPP_JSTATE_ABORTED ? " was aborted" : " was cancelled") +
-               " by the print system" + status.reasons_text());
-        return kJobFailed;
-      default:
-        break;
+    if (last_seen && last_seen->state == IPP_JSTATE_COMPLETED) return kPrinted;
+    if (last_seen && (last_seen->state == IPP_JSTATE_ABORTED ||
+                      last_seen->state == IPP_JSTATE_CANCELED)) {
+      report(job + (last_seen->state == IPP_JSTATE_ABORTED ? " was aborted" : " was cancelled") +
+             " by the print system" + last_seen->reasons_text());
+      return kJobFailed;
     }
     const auto now = SteadyClock::now();
-    if (now >= deadline) {
-      const bool says_stopped = status.reasons.find("printer-stopped") != std::string::npos;
-      report(job + " is still " + ippEnumString("job-state", status.state) +
-             status.reasons_text() +
-             (!says_stopped && queue_stopped(cups, printer) ? " on a stopped queue" : "") +
-             " after " + seconds_text(limit) +
-             "; it stays queued for the print system to print when it can");
-      return kPrinted;
-    }
+    if (now >= polls_end) break;
     std::this_thread::sleep_for(std::min<SteadyClock::duration>(poll_interval(now - started),
-                                                                deadline - now));
+                                                                polls_end - now));
   }
+  report(last_seen ? still_waiting(cups, printer, job, *last_seen, limit)
+                   : job + " was submitted, but its state cannot be read (" + failure +
+                         "); it is left to the print system");
+  return kPrinted;
 }
 
 }  // namespace
@@ -132,11 +138,7 @@ ExitCode print_with_cups(const std::string& printer, const std::string& file,
     return kNotSubmitted;
   }
 
-  const cups_option_t format{const_cast<char*>("document-format"),
-                             const_cast<char*>(CUPS_FORMAT_PDF)};
-  const auto title = std::filesystem::path(file).filename().string();
-  const int job_id = cupsPrintFile2(cups.http(), printer.c_str(), file.c_str(), title.c_str(), 1,
-                                    const_cast<cups_option_t*>(&format));
+  const int job_id = cups.submit(printer, file, std::filesystem::path(file).filename().string());
   if (job_id == 0) {
     report(cups.timed_out() ? no_answer(limit)
                             : "the job was refused: " + std::string(cupsLastErrorString()));

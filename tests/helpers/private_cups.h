@@ -38,20 +38,17 @@ class PrivateCups {
 
   // The states (IPP job-state values) of the queue's jobs that have not ended, oldest first.
   std::vector<int> waiting_jobs(const std::string& queue) const;
+  // Waits up to `limit` until every job of the queue has ended; false when one has not.
+  bool wait_until_done(const std::string& queue, std::chrono::milliseconds limit) const;
 
   // The files the queue has printed so far, oldest job first.
   std::vector<std::filesystem::path> printed(const std::string& queue) const;
-
-  // Waits up to `limit` until the queue has printed `count` files; gives what it has then.
-  std::vector<std::filesystem::path> wait_for_printed(const std::string& queue, std::size_t count,
-                                                      std::chrono::milliseconds limit) const;
 
   const std::filesystem::path& socket() const { return socket_; }
   const std::filesystem::path& root() const { return temp_.path(); }
 
  private:
   void write_configuration() const;
-  void administer(const std::string& queue, int operation);
   void stop();
   void wait_until_ready();
 

@@ -49,8 +49,11 @@ std::vector<std::string> print_args(const std::string& printer, const std::strin
   return {"-print-to", printer, "-print-settings", "{}", file};
 }
 
-std::size_t line_count(const std::string& text) {
-  return static_cast<std::size_t>(std::ranges::count(text, '\n'));
+// The engine wrote one line, about its job on `queue`, holding `words`.
+void expect_job_line(const EngineRun& run, const std::string& queue, const std::string& words) {
+  EXPECT_EQ(std::ranges::count(run.error, '\n'), 1) << run.error;
+  EXPECT_TRUE(run.error.starts_with("[sm] job " + queue + "-")) << run.error;
+  EXPECT_NE(run.error.find(words), std::string::npos) << run.error;
 }
 
 class EngineTest : public ::testing::Test {
@@ -86,9 +89,7 @@ TEST_F(EngineTest, AJobThePrintSystemEndsGives4) {
     SCOPED_TRACE(c.queue);
     const EngineRun run = run_engine(print_args(c.queue, NOZZLE_PAGE_PATH));
     EXPECT_EQ(run.code, 4);
-    EXPECT_EQ(line_count(run.error), 1u) << run.error;
-    EXPECT_TRUE(run.error.starts_with("[sm] job " + std::string(c.queue) + "-")) << run.error;
-    EXPECT_NE(run.error.find(c.line), std::string::npos) << run.error;
+    expect_job_line(run, c.queue, c.line);
     EXPECT_LT(run.took, 10s);  // seen as it happens, not at the limit
     EXPECT_TRUE(cups_.printed(c.queue).empty());
   }
@@ -97,7 +98,9 @@ TEST_F(EngineTest, AJobThePrintSystemEndsGives4) {
 // A printer that is off, a job held, a printer that stopped on the job or one that is slow: the
 // engine waits up to its limit, then leaves the job to the print system and calls it sent.
 TEST_F(EngineTest, AJobStillWaitingAtTheLimitIsLeftQueuedAndCalledSent) {
-  env_.set("TAVELIN_ENGINE_TIMEOUT_SECONDS", "1");
+  // Long enough for each backend to have had the job on a busy machine, well short of the slow
+  // printer's eight seconds.
+  env_.set("TAVELIN_ENGINE_TIMEOUT_SECONDS", "3");
   struct Case {
     const char* queue;
     QueueMode mode;
@@ -105,10 +108,10 @@ TEST_F(EngineTest, AJobStillWaitingAtTheLimitIsLeftQueuedAndCalledSent) {
     const char* state;
   };
   const Case cases[] = {
-      {"Off", QueueMode::kPrint, true, "is still pending on a stopped queue after 1 s;"},
+      {"Slow", QueueMode::kSlow, false, "is still processing"},
+      {"Off", QueueMode::kPrint, true, "is still pending on a stopped queue after 3 s;"},
       {"Holds", QueueMode::kHold, false, "is still pending-held"},
       {"Stops", QueueMode::kStop, false, "is still pending (printer-stopped)"},
-      {"Slow", QueueMode::kSlow, false, "is still processing"},
   };
   for (const auto& c : cases) {
     cups_.add_queue(c.queue, c.mode);
@@ -118,25 +121,21 @@ TEST_F(EngineTest, AJobStillWaitingAtTheLimitIsLeftQueuedAndCalledSent) {
     SCOPED_TRACE(c.queue);
     const EngineRun run = run_engine(print_args(c.queue, NOZZLE_PAGE_PATH));
     EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(line_count(run.error), 1u) << run.error;
-    EXPECT_TRUE(run.error.starts_with("[sm] job " + std::string(c.queue) + "-")) << run.error;
-    EXPECT_NE(run.error.find(c.state), std::string::npos) << run.error;
-    EXPECT_LT(run.took, 3s);
+    expect_job_line(run, c.queue, c.state);
+    EXPECT_LT(run.took, 6s);
     // Never cancelled: the job is still there once the engine has gone.
     EXPECT_EQ(cups_.waiting_jobs(c.queue).size(), 1u);
     EXPECT_TRUE(cups_.printed(c.queue).empty());
   }
 
-  // The printer comes on: the job the engine left prints, once.
+  // The slow printer finishes on its own; once the printer that was off comes on, the job the
+  // engine left there prints. Each prints the document once.
   cups_.start_queue("Off");
-  EXPECT_EQ(cups_.wait_for_printed("Off", 1, 10s).size(), 1u);
-  // The slow printer finishes on its own.
-  const auto slow = cups_.wait_for_printed("Slow", 1, 10s);
-  ASSERT_EQ(slow.size(), 1u);
-  EXPECT_EQ(read_text_file(slow[0]), read_text_file(NOZZLE_PAGE_PATH));
-  for (const char* queue : {"Off", "Slow"}) {
-    EXPECT_TRUE(cups_.waiting_jobs(queue).empty()) << queue;
-    EXPECT_EQ(cups_.printed(queue).size(), 1u) << queue;
+  for (const char* queue : {"Slow", "Off"}) {
+    EXPECT_TRUE(cups_.wait_until_done(queue, 15s)) << queue;
+    const auto printed = cups_.printed(queue);
+    ASSERT_EQ(printed.size(), 1u) << queue;
+    EXPECT_EQ(read_text_file(printed[0]), read_text_file(NOZZLE_PAGE_PATH)) << queue;
   }
 }
 
@@ -215,7 +214,7 @@ TEST(Engine, APrintSystemThatNeverAnswersIsGivenUpAtTheLimit) {
   EXPECT_EQ(run.error, "[sm] the print system at " + (temp.path() / "mute.sock").string() +
                            " did not answer within 2 s\n");
   EXPECT_GE(run.took, 2s);
-  EXPECT_LT(run.took, 4s);
+  EXPECT_LT(run.took, 4s);  // not the library's own minute
 }
 
 }  // namespace

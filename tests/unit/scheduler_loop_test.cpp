@@ -118,6 +118,26 @@ TEST_F(SchedulerLoopTest, WhenARunFallsDue) {
        {monday(9, 59, 50), monday(10, 1, 21)},
        1},
       {"a clock set back is no sleep", schedule("10:00"), {monday(12, 30), monday(10, 5)}, 0},
+      // A minute the local time passed over since the previous cycle is due at once.
+      {"a 60-second suspend from 09:59:30", schedule("10:00"), {monday(9, 59, 30), monday(10, 1)},
+       1},
+      {"a gap of 90 seconds over the minute",
+       schedule("10:00"),
+       {monday(9, 59, 50), monday(10, 1, 20)},
+       1},
+      {"a short suspend over midnight",
+       schedule("0:00", kMondayTuesday),
+       {monday(23, 59, 30), tuesday(0, 1)},
+       1},
+      {"a short suspend past the minute, not over it",
+       schedule("10:00"),
+       {monday(10, 0, 40), monday(10, 0, 50), monday(10, 2, 10)},
+       1},
+      {"a clock set back to just after the minute",
+       schedule("10:00"),
+       {monday(12, 30), monday(10, 1)},
+       0},
+      {"passed over, 121 minutes late", schedule("10:00"), {monday(9, 59, 59), monday(12, 1)}, 0},
       {"asleep across midnight",
        schedule("23:30", kMondayTuesday),
        {monday(23, 0), tuesday(0, 20)},
@@ -170,45 +190,6 @@ std::vector<SystemTime> cycles_with_suspend(int offset, int suspend) {
     cycles.push_back(begins + std::chrono::seconds(30 + suspend) + after * 30s);
   }
   return cycles;
-}
-
-TEST_F(SchedulerLoopTest, AMinutePassedOverBetweenTwoCyclesIsDueAtOnce) {
-  struct Case {
-    const char* name;
-    SchedulerConfig config;
-    std::vector<SystemTime> cycles;
-    std::size_t prints;
-  };
-  const Case cases[] = {
-      {"a 60-second suspend from 09:59:30", schedule("10:00"), {monday(9, 59, 30), monday(10, 1)},
-       1},
-      {"a gap of 90 seconds over the minute",
-       schedule("10:00"),
-       {monday(9, 59, 50), monday(10, 1, 20)},
-       1},
-      {"a short suspend over midnight",
-       schedule("0:00", kMondayTuesday),
-       {monday(23, 59, 30), tuesday(0, 1)},
-       1},
-      {"a short suspend past the minute, not over it",
-       schedule("10:00"),
-       {monday(10, 0, 40), monday(10, 0, 50), monday(10, 2, 10)},
-       1},
-      {"a clock set back to just after the minute",
-       schedule("10:00"),
-       {monday(12, 30), monday(10, 1)},
-       0},
-      {"passed over, 121 minutes late",
-       schedule("10:00"),
-       {monday(9, 59, 59), monday(12, 1)},
-       0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::size_t before = triggered().size();
-    run_cycles(c.config, c.cycles);
-    EXPECT_EQ(triggered().size() - before, c.prints);
-  }
 }
 
 TEST_F(SchedulerLoopTest, NoSuspendOf31To60SecondsAroundTheMinuteMissesIt) {
