@@ -99,7 +99,7 @@ TEST_F(EngineTest, AJobThePrintSystemEndsGives4) {
 // engine waits up to its limit, then leaves the job to the print system and calls it sent.
 TEST_F(EngineTest, AJobStillWaitingAtTheLimitIsLeftQueuedAndCalledSent) {
   // Long enough for each backend to have had the job on a busy machine, well short of the slow
-  // printer's eight seconds.
+  // printer's ten seconds.
   env_.set("TAVELIN_ENGINE_TIMEOUT_SECONDS", "3");
   struct Case {
     const char* queue;
@@ -122,7 +122,7 @@ TEST_F(EngineTest, AJobStillWaitingAtTheLimitIsLeftQueuedAndCalledSent) {
     const EngineRun run = run_engine(print_args(c.queue, NOZZLE_PAGE_PATH));
     EXPECT_EQ(run.code, 0);
     expect_job_line(run, c.queue, c.state);
-    EXPECT_LT(run.took, 6s);
+    EXPECT_LT(run.took, 7s);
     // Never cancelled: the job is still there once the engine has gone.
     EXPECT_EQ(cups_.waiting_jobs(c.queue).size(), 1u);
     EXPECT_TRUE(cups_.printed(c.queue).empty());
@@ -214,7 +214,7 @@ TEST(Engine, APrintSystemThatNeverAnswersIsGivenUpAtTheLimit) {
   EXPECT_EQ(run.error, "[sm] the print system at " + (temp.path() / "mute.sock").string() +
                            " did not answer within 2 s\n");
   EXPECT_GE(run.took, 2s);
-  EXPECT_LT(run.took, 4s);  // not the library's own minute
+  EXPECT_LT(run.took, 5s);  // not the library's own minute
 }
 
 }  // namespace

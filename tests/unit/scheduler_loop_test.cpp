@@ -15,6 +15,7 @@ using namespace std::chrono_literals;
 
 const std::array<bool, 7> kMonday{true, false, false, false, false, false, false};
 const std::array<bool, 7> kMondayTuesday{true, true, false, false, false, false, false};
+const std::array<bool, 7> kSunday{false, false, false, false, false, false, true};
 
 // Monday 3 March 2025 and the days after it, local time.
 SystemTime monday(int hour, int minute, int second = 0) {
@@ -224,7 +225,6 @@ std::vector<SystemTime> cycles_through(SystemTime from, std::chrono::minutes spa
 }
 
 TEST_F(SchedulerLoopTest, EachSundayScheduleRunsOnceOnBothDaylightSavingDays) {
-  const std::array<bool, 7> kSunday{false, false, false, false, false, false, true};
   const auto spring = cycles_through(local_time(2025, 3, 30, 1, 58, 10), 10min);
   const auto autumn = cycles_through(local_time(2025, 10, 26, 1, 55, 10), 130min);
   struct Case {
@@ -255,7 +255,6 @@ TEST_F(SchedulerLoopTest, EachSundayScheduleRunsOnceOnBothDaylightSavingDays) {
 }
 
 TEST_F(SchedulerLoopTest, ASuspendInTheHourThatComesTwiceStillPrintsOnce) {
-  const std::array<bool, 7> kSunday{false, false, false, false, false, false, true};
   // 02:29:30 summer time, then the same local time in winter time an hour later.
   const SystemTime first_half_past_two = local_time(2025, 10, 26, 1, 29, 30) + 1h;
   const SystemTime second_half_past_two = first_half_past_two + 1h;
