@@ -1,6 +1,6 @@
-// Prints how long a manual print takes from print_pdf_async to the watcher's success report, on
-// a raw queue of a private CUPS scheduler with the real engine: the program's own overhead plus
-// the engine's submission and its following of the job.
+// Prints how long a print takes on a raw queue of a private CUPS scheduler with the real engine:
+// the engine alone (submission and following the job to its end), and a manual print from
+// print_pdf_async to the watcher's success report (the program's own overhead added).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,10 +11,41 @@
 #include "helpers/built_engine.h"
 #include "helpers/private_cups.h"
 #include "helpers/temp_dir.h"
+#include "os/process.h"
 #include "printer/print_job.h"
 
 using namespace tavelin;
 using Stopwatch = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRuns = 20;
+
+void print_spans(std::vector<double> spans) {
+  std::ranges::sort(spans);
+  std::printf("  min %7.1f ms   median %7.1f ms   max %7.1f ms\n", spans.front(),
+              spans[spans.size() / 2], spans.back());
+}
+
+// The engine by itself, as the program starts it; false when a run did not print.
+bool time_engine_alone() {
+  std::vector<double> spans;
+  for (int run = 0; run < kRuns; ++run) {
+    const auto start = Stopwatch::now();
+    auto child = spawn_process(ENGINE_PATH, {"-print-to", "Bench", "-print-settings", "{}",
+                                             NOZZLE_PAGE_PATH});
+    if (!child) return false;
+    auto code = child->wait();
+    if (!code || *code != 0) return false;
+    const std::chrono::duration<double, std::milli> spent = Stopwatch::now() - start;
+    spans.push_back(spent.count());
+  }
+  std::printf("engine alone to its exit, raw queue, %d runs:\n", kRuns);
+  print_spans(spans);
+  return true;
+}
+
+}  // namespace
 
 int main() {
   testing::PrivateCups cups;
@@ -23,7 +54,11 @@ int main() {
   testing::install_built_engine(folder.path());
   testing::FakeShell shell(folder.path() / "data");
 
-  constexpr int kRuns = 20;
+  if (!time_engine_alone()) {
+    std::fprintf(stderr, "the engine did not print\n");
+    return 1;
+  }
+
   std::vector<double> spans;
   for (int run = 0; run < kRuns; ++run) {
     const auto start = Stopwatch::now();
@@ -36,10 +71,8 @@ int main() {
     spans.push_back(spent.count());
   }
   const auto completed = shell.calls_of("event").size();
-  std::ranges::sort(spans);
   std::printf("manual print to success report, raw queue, %d runs (%zu succeeded):\n", kRuns,
               completed);
-  std::printf("  min %7.1f ms   median %7.1f ms   max %7.1f ms\n", spans.front(),
-              spans[spans.size() / 2], spans.back());
+  print_spans(spans);
   return completed == kRuns ? 0 : 1;
 }

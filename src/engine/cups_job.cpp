@@ -1,159 +1,150 @@
 #include "engine/cups_job.h"
 
-#include <cups/cups.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <thread>
+
+#include "engine/cups_connection.h"
 
 namespace tavelin::engine {
 namespace {
 
-// A raw job often ends within milliseconds, a real one takes minutes: ask often at first, then
-// less and less.
-constexpr auto kFirstPoll = std::chrono::milliseconds(10);
-constexpr auto kLongestPoll = std::chrono::milliseconds(250);
-
-struct HttpClose {
-  void operator()(http_t* http) const { httpClose(http); }
-};
-struct IppDelete {
-  void operator()(ipp_t* ipp) const { ippDelete(ipp); }
-};
-using Http = std::unique_ptr<http_t, HttpClose>;
-using Ipp = std::unique_ptr<ipp_t, IppDelete>;
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
 
 void report(const std::string& line) { std::fprintf(stderr, "[sm] %s\n", line.c_str()); }
 
 // Never asks for a password: there is nobody to answer, and nothing may read standard input.
 const char* no_password(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
-std::string printer_uri(const std::string& printer) {
-  char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                   "/printers/%s", printer.c_str());
-  return uri;
+std::string seconds_text(std::chrono::milliseconds span) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(span).count()) + " s";
 }
 
-// One request about the printer, or about one of its jobs when `job_id` is set, asking for a
-// single enum attribute. Gives the response (its status tells whether it succeeded).
-Ipp ask(http_t* http, ipp_op_t operation, const std::string& printer, int job_id,
-        const char* attribute) {
-  ipp_t* request = ippNewRequest(operation);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-               printer_uri(printer).c_str());
-  if (job_id > 0) ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job_id);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-               cupsUser());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-               attribute);
-  return Ipp(cupsDoRequest(http, request, "/"));
+std::string no_answer(std::chrono::milliseconds limit) {
+  return std::string("the print system at ") + cupsServer() + " did not answer within " +
+         seconds_text(limit);
 }
 
-std::optional<int> enum_attribute(http_t* http, ipp_op_t operation, const std::string& printer,
-                                  int job_id, const char* attribute) {
-  Ipp response = ask(http, operation, printer, job_id, attribute);
-  if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return std::nullopt;
-  ipp_attribute_t* found = ippFindAttribute(response.get(), attribute, IPP_TAG_ENUM);
-  if (found == nullptr) return std::nullopt;
-  return ippGetInteger(found, 0);
+// How long to wait before asking about the job again. A raw job often ends within tens of
+// milliseconds and a real one takes minutes: ask every 10 ms at first, then less and less
+// often, at most twice a second, so that a long wait does not keep the scheduler busy.
+std::chrono::milliseconds poll_interval(SteadyClock::duration waited) {
+  const auto tenth = std::chrono::duration_cast<std::chrono::milliseconds>(waited / 10);
+  return std::clamp<std::chrono::milliseconds>(tenth, 10ms, 500ms);
 }
 
-void cancel(http_t* http, const std::string& printer, int job_id) {
-  if (cupsCancelJob2(http, printer.c_str(), job_id, 0) != IPP_STATUS_OK) {
-    report("could not cancel job " + std::to_string(job_id) + ": " + cupsLastErrorString());
+// A job as the print system describes it: its state and the reasons it gives.
+struct JobStatus {
+  int state = 0;
+  std::string reasons;  // comma-separated keywords
+
+  std::string reasons_text() const {
+    return reasons.empty() || reasons == "none" ? "" : " (" + reasons + ")";
   }
+};
+
+JobStatus read_status(ipp_t* response) {
+  JobStatus status;
+  if (ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) {
+    status.state = ippGetInteger(state, 0);
+  }
+  if (ipp_attribute_t* reasons = ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD)) {
+    char text[1024];
+    ippAttributeString(reasons, text, sizeof text);
+    status.reasons = text;
+  }
+  return status;
 }
 
-// What a job's state and its printer's state mean for the engine; nothing while it goes on.
-std::optional<ExitCode> judge(int job_state, std::optional<int> printer_state) {
-  switch (job_state) {
-    case IPP_JSTATE_COMPLETED:
-      return kPrinted;
-    case IPP_JSTATE_CANCELED:
-    case IPP_JSTATE_ABORTED:
-    case IPP_JSTATE_HELD:
-    case IPP_JSTATE_STOPPED:
+// Only to say so: a job on a stopped queue shows nothing of it in its own state.
+bool queue_stopped(CupsConnection& cups, const std::string& printer) {
+  Ipp response = cups.ask(IPP_OP_GET_PRINTER_ATTRIBUTES, printer, 0, {"printer-state"});
+  if (!response) return false;
+  ipp_attribute_t* state = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM);
+  return state != nullptr && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;
+}
+
+// The line for a job that is still waiting when the engine stops following it.
+std::string still_waiting(CupsConnection& cups, const std::string& printer,
+                          const std::string& job, const JobStatus& status,
+                          std::chrono::milliseconds limit) {
+  const bool says_stopped = status.reasons.find("printer-stopped") != std::string::npos;
+  return job + " is still " + ippEnumString("job-state", status.state) + status.reasons_text() +
+         (!says_stopped && queue_stopped(cups, printer) ? " on a stopped queue" : "") +
+         " after " + seconds_text(limit) +
+         "; it stays queued for the print system to print when it can";
+}
+
+// Follows the job until it ends or the deadline comes, and never cancels it: a job still waiting
+// then (a printer that is off, a stopped queue, a slow printer) stays with the print system,
+// which prints it when it can. A question about the job that goes unanswered is asked again at
+// the next poll. The polls stop a little before the deadline, so that the closing question about
+// the queue is answered within it.
+ExitCode follow_job(CupsConnection& cups, const std::string& printer, int job_id,
+                    Deadline deadline, std::chrono::milliseconds limit) {
+  const std::string job = "job " + printer + "-" + std::to_string(job_id);
+  const auto started = SteadyClock::now();
+  const Deadline polls_end = deadline - std::min<SteadyClock::duration>(limit / 10, 1s);
+  std::optional<JobStatus> last_seen;
+  std::string failure;
+  for (;;) {
+    if (Ipp response = cups.ask(IPP_OP_GET_JOB_ATTRIBUTES, printer, job_id,
+                                {"job-state", "job-state-reasons"})) {
+      last_seen = read_status(response.get());
+    } else {
+      failure = cups.timed_out() ? no_answer(limit) : cupsLastErrorString();
+    }
+    if (last_seen && last_seen->state == IPP_JSTATE_COMPLETED) return kPrinted;
+    if (last_seen && (last_seen->state == IPP_JSTATE_ABORTED ||
+                      last_seen->state == IPP_JSTATE_CANCELED)) {
+      report(job + (last_seen->state == IPP_JSTATE_ABORTED ? " was aborted" : " was cancelled") +
+             " by the print system" + last_seen->reasons_text());
       return kJobFailed;
-    default:
-      break;
-  }
-  if (printer_state == IPP_PSTATE_STOPPED) return kJobFailed;
-  return std::nullopt;
-}
-
-const char* job_state_name(int state) {
-  switch (state) {
-    case IPP_JSTATE_CANCELED: return "was cancelled";
-    case IPP_JSTATE_ABORTED: return "was aborted";
-    case IPP_JSTATE_HELD: return "is held";
-    case IPP_JSTATE_STOPPED: return "is stopped";
-    default: return "cannot go on: the printer is stopped";
-  }
-}
-
-ExitCode follow_job(http_t* http, const std::string& printer, int job_id,
-                    std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (auto poll = kFirstPoll;; poll = std::min(poll + kFirstPoll, kLongestPoll)) {
-    auto job_state = enum_attribute(http, IPP_OP_GET_JOB_ATTRIBUTES, printer, job_id, "job-state");
-    if (!job_state) {
-      report("lost track of job " + std::to_string(job_id) + ": " + cupsLastErrorString());
-      return kJobFailed;
     }
-    auto printer_state =
-        enum_attribute(http, IPP_OP_GET_PRINTER_ATTRIBUTES, printer, 0, "printer-state");
-    if (auto outcome = judge(*job_state, printer_state)) {
-      if (*outcome == kPrinted) return kPrinted;
-      report("job " + std::to_string(job_id) + " " + job_state_name(*job_state));
-      if (*job_state != IPP_JSTATE_CANCELED && *job_state != IPP_JSTATE_ABORTED) {
-        cancel(http, printer, job_id);
-      }
-      return *outcome;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      report("job " + std::to_string(job_id) + " did not end in time; cancelling it");
-      cancel(http, printer, job_id);
-      return kTimedOut;
-    }
-    std::this_thread::sleep_for(poll);
+    const auto now = SteadyClock::now();
+    if (now >= polls_end) break;
+    std::this_thread::sleep_for(std::min<SteadyClock::duration>(poll_interval(now - started),
+                                                                polls_end - now));
   }
+  report(last_seen ? still_waiting(cups, printer, job, *last_seen, limit)
+                   : job + " was submitted, but its state cannot be read (" + failure +
+                         "); it is left to the print system");
+  return kPrinted;
 }
 
 }  // namespace
 
 ExitCode print_with_cups(const std::string& printer, const std::string& file,
                          std::chrono::milliseconds limit) {
+  const Deadline deadline = SteadyClock::now() + limit;
   // No queue's name holds these; in a name they would make the request address something else.
   if (printer.find_first_of("/#?") != std::string::npos) {
     report("no printer \"" + printer + "\": not a queue name");
     return kNotSubmitted;
   }
   cupsSetPasswordCB2(no_password, nullptr);
-  Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
-                         nullptr));
-  if (!http) {
-    report(std::string("cannot reach the print system at ") + cupsServer());
+  CupsConnection cups(deadline);
+  if (!cups.open()) {
+    report(cups.timed_out() ? no_answer(limit)
+                            : std::string("cannot reach the print system at ") + cupsServer());
     return kNotSubmitted;
   }
-  if (!enum_attribute(http.get(), IPP_OP_GET_PRINTER_ATTRIBUTES, printer, 0, "printer-state")) {
-    report("no printer \"" + printer + "\": " + cupsLastErrorString());
+  if (!cups.ask(IPP_OP_GET_PRINTER_ATTRIBUTES, printer, 0, {"printer-state"})) {
+    report(cups.timed_out() ? no_answer(limit)
+                            : "no printer \"" + printer + "\": " + cupsLastErrorString());
     return kNotSubmitted;
   }
 
-  const cups_option_t format{const_cast<char*>("document-format"),
-                             const_cast<char*>(CUPS_FORMAT_PDF)};
-  const auto title = std::filesystem::path(file).filename().string();
-  const int job_id = cupsPrintFile2(http.get(), printer.c_str(), file.c_str(), title.c_str(), 1,
-                                    const_cast<cups_option_t*>(&format));
+  const int job_id = cups.submit(printer, file, std::filesystem::path(file).filename().string());
   if (job_id == 0) {
-    report("the job was refused: " + std::string(cupsLastErrorString()));
+    report(cups.timed_out() ? no_answer(limit)
+                            : "the job was refused: " + std::string(cupsLastErrorString()));
     return kNotSubmitted;
   }
-  return follow_job(http.get(), printer, job_id, limit);
+  return follow_job(cups, printer, job_id, deadline, limit);
 }
 
 }  // namespace tavelin::engine

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <tuple>
 
 #include "base/store_keys.h"
 #include "base/texts.h"
@@ -33,6 +34,21 @@ bool catch_up_allowed(bool first, SystemTime last_check, SystemTime now) {
   return std::chrono::duration_cast<std::chrono::seconds>(now - last_check) >= kCatchUpGap;
 }
 
+std::uint32_t minute_of_day(const LocalCalendar& local) {
+  return static_cast<std::uint32_t>(local.hour * 60 + local.minute);
+}
+
+// Whether the local time went over the start of `time`'s minute today between the previous
+// cycle and this one. A suspend shorter than the catch-up gap can still carry the clock over a
+// whole minute, and the clock put forward for summer time skips an hour of minutes in one cycle.
+// A clock put back passes over nothing.
+bool passed_over(HourMinute time, const LocalCalendar& previous, const LocalCalendar& now) {
+  const auto date = [](const LocalCalendar& c) { return std::tuple(c.year, c.month, c.day); };
+  const std::uint32_t target = time.hour * 60 + time.minute;
+  if (date(previous) > date(now) || target > minute_of_day(now)) return false;
+  return date(previous) < date(now) || minute_of_day(previous) < target;
+}
+
 void run_print(Shell& app, const SchedulerConfig& config) {
   app.print_stdout("[Scheduler] 触发定时打印: printer=" + config.printer + ", doc=" +
                    config.document + ", time=" + config.print_time);
@@ -43,13 +59,15 @@ void run_print(Shell& app, const SchedulerConfig& config) {
   app.print_stdout("[Scheduler] 定时打印任务已提交");
 }
 
-// One cycle of a runnable record at `now`.
+// One cycle of a runnable record at `now`; the previous cycle was at `last_check`.
 void run_cycle(Shell& app, SchedulerState& state, const SchedulerConfig& config, SystemTime now,
-               bool catch_up) {
+               SystemTime last_check, bool catch_up) {
   const LocalCalendar local = app.clock().to_local_calendar(now);
   if (local.weekday < 0 || local.weekday > 6 || !config.weekdays[local.weekday]) return;
   const auto time = parse_print_time(config.print_time);
-  if (!time || !is_due(*time, local, catch_up)) return;
+  if (!time) return;
+  const bool missed = passed_over(*time, app.clock().to_local_calendar(last_check), local);
+  if (!is_due(*time, local, catch_up || missed)) return;
 
   const std::string key = run_key(local, config);
   if (!state.record_run_key(key)) return;
@@ -72,7 +90,7 @@ std::string run_key(const LocalCalendar& date, const SchedulerConfig& config) {
 
 bool is_due(HourMinute time, const LocalCalendar& now, bool catch_up) {
   const std::uint32_t target = time.hour * 60 + time.minute;
-  const auto current = static_cast<std::uint32_t>(now.hour * 60 + now.minute);
+  const std::uint32_t current = minute_of_day(now);
   if (current == target) return true;
   return catch_up && current > target && current - target <= kCatchUpMinutes;
 }
@@ -88,7 +106,7 @@ void scheduler_loop(Shell& app, std::shared_ptr<SchedulerState> state, std::uint
     const SchedulerConfig config = state->config();
     if (is_runnable(config)) {
       const SystemTime now = clock.now();
-      run_cycle(app, *state, config, now, catch_up_allowed(first, last_check, now));
+      run_cycle(app, *state, config, now, last_check, catch_up_allowed(first, last_check, now));
       last_check = now;
     } else {
       last_check = clock.now();

@@ -19,7 +19,10 @@ std::string run_key(const LocalCalendar& date, const SchedulerConfig& config);
 bool is_due(HourMinute time, const LocalCalendar& now, bool catch_up);
 
 // The scheduler thread's body: a cycle every 30 seconds, the first at once, until a stop or a
-// newer thread makes `generation` stale. Time, calendar and sleep come from the shell's clock.
+// newer thread makes `generation` stale. A run is caught up (within the 120 minutes) in a
+// thread's first cycle, after a gap of 91 seconds or more, and when the local time passed over
+// its minute since the previous cycle; its run key keeps it to one print. Time, calendar and
+// sleep come from the shell's clock.
 void scheduler_loop(Shell& app, std::shared_ptr<SchedulerState> state, std::uint64_t generation);
 
 }  // namespace tavelin

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -48,6 +49,37 @@ void make_open_folder(const fs::path& folder) {
   fs::create_directories(folder);
   fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
+}
+
+http_t* connect_to(const fs::path& socket) {
+  http_t* http = httpConnect2(socket.c_str(), 0, nullptr, AF_UNSPEC,
+                              HTTP_ENCRYPTION_IF_REQUESTED, 1, 10000, nullptr);
+  if (http == nullptr) throw std::runtime_error("cannot reach the private scheduler");
+  return http;
+}
+
+// A request about one queue, the first attributes every request needs already in it.
+ipp_t* queue_request(ipp_op_t operation, const std::string& queue) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                   "/printers/%s", queue.c_str());
+  ipp_t* request = ippNewRequest(operation);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  return request;
+}
+
+// Sends an administrative request about `queue` (and frees it); throws when it is refused.
+void administer(const fs::path& socket, ipp_t* request, const std::string& queue) {
+  std::unique_ptr<ipp_t, decltype(&ippDelete)> owned(request, ippDelete);
+  http_t* http = connect_to(socket);
+  ippDelete(cupsDoRequest(http, owned.release(), "/admin/"));
+  httpClose(http);
+  if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    throw std::runtime_error("the private scheduler refused a change to queue " + queue + ": " +
+                             cupsLastErrorString());
+  }
 }
 
 }  // namespace
@@ -153,13 +185,7 @@ void PrivateCups::add_queue(const std::string& name, QueueMode mode) {
   make_open_folder(folder);
   const std::string device = "tavtest:" + folder.string() + "?mode=" + mode_name(mode);
 
-  char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
-                   "/printers/%s", name.c_str());
-  ipp_t* request = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-               cupsUser());
+  ipp_t* request = queue_request(IPP_OP_CUPS_ADD_MODIFY_PRINTER, name);
   ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, device.c_str());
   ippAddBoolean(request, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
   ippAddInteger(request, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
@@ -167,20 +193,41 @@ void PrivateCups::add_queue(const std::string& name, QueueMode mode) {
   // like to the program.
   ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-error-policy", nullptr,
                "abort-job");
-
-  http_t* http = httpConnect2(socket_.c_str(), 0, nullptr, AF_UNSPEC,
-                              HTTP_ENCRYPTION_IF_REQUESTED, 1, 10000, nullptr);
-  if (http == nullptr) {
-    ippDelete(request);
-    throw std::runtime_error("cannot reach the private scheduler");
-  }
-  ippDelete(cupsDoRequest(http, request, "/admin/"));
-  httpClose(http);
-  if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
-    throw std::runtime_error("the private scheduler refused queue " + name + ": " +
-                             cupsLastErrorString());
-  }
+  administer(socket_, request, name);
   output_folders_[name] = folder;
+}
+
+void PrivateCups::stop_queue(const std::string& name) {
+  administer(socket_, queue_request(IPP_OP_PAUSE_PRINTER, name), name);
+}
+
+void PrivateCups::start_queue(const std::string& name) {
+  administer(socket_, queue_request(IPP_OP_RESUME_PRINTER, name), name);
+}
+
+std::vector<int> PrivateCups::waiting_jobs(const std::string& queue) const {
+  http_t* http = connect_to(socket_);
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(http, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+  httpClose(http);
+  if (count < 0) throw std::runtime_error("cannot list the jobs of " + queue);
+  std::vector<std::pair<int, int>> found;  // id, state
+  for (int i = 0; i < count; ++i) found.emplace_back(jobs[i].id, jobs[i].state);
+  cupsFreeJobs(count, jobs);
+  std::ranges::sort(found);
+  std::vector<int> states;
+  for (const auto& job : found) states.push_back(job.second);
+  return states;
+}
+
+bool PrivateCups::wait_until_done(const std::string& queue,
+                                  std::chrono::milliseconds limit) const {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!waiting_jobs(queue).empty()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 std::vector<fs::path> PrivateCups::printed(const std::string& queue) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -29,6 +30,16 @@ class PrivateCups {
 
   // Adds an enabled queue that accepts jobs. Throws when the scheduler refuses it.
   void add_queue(const std::string& name, QueueMode mode = QueueMode::kPrint);
+
+  // Stops the queue, as a printer that is switched off leaves it: it keeps accepting jobs and
+  // holds them until it is started again. Throws when the scheduler refuses.
+  void stop_queue(const std::string& name);
+  void start_queue(const std::string& name);
+
+  // The states (IPP job-state values) of the queue's jobs that have not ended, oldest first.
+  std::vector<int> waiting_jobs(const std::string& queue) const;
+  // Waits up to `limit` until every job of the queue has ended; false when one has not.
+  bool wait_until_done(const std::string& queue, std::chrono::milliseconds limit) const;
 
   // The files the queue has printed so far, oldest job first.
   std::vector<std::filesystem::path> printed(const std::string& queue) const;

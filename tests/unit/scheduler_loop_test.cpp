@@ -15,6 +15,7 @@ using namespace std::chrono_literals;
 
 const std::array<bool, 7> kMonday{true, false, false, false, false, false, false};
 const std::array<bool, 7> kMondayTuesday{true, true, false, false, false, false, false};
+const std::array<bool, 7> kSunday{false, false, false, false, false, false, true};
 
 // Monday 3 March 2025 and the days after it, local time.
 SystemTime monday(int hour, int minute, int second = 0) {
@@ -113,15 +114,31 @@ TEST_F(SchedulerLoopTest, WhenARunFallsDue) {
        1},
       {"asleep from 09:50 to 10:45", schedule("10:00"), {monday(9, 50), monday(10, 45)}, 1},
       {"asleep from 09:50 to 12:05", schedule("10:00"), {monday(9, 50), monday(12, 5)}, 0},
-      {"a gap of 90 seconds is no sleep",
-       schedule("10:00"),
-       {monday(9, 59, 50), monday(10, 1, 20)},
-       0},
       {"a gap of 91 seconds is a sleep",
        schedule("10:00"),
        {monday(9, 59, 50), monday(10, 1, 21)},
        1},
       {"a clock set back is no sleep", schedule("10:00"), {monday(12, 30), monday(10, 5)}, 0},
+      // A minute the local time passed over since the previous cycle is due at once.
+      {"a 60-second suspend from 09:59:30", schedule("10:00"), {monday(9, 59, 30), monday(10, 1)},
+       1},
+      {"a gap of 90 seconds over the minute",
+       schedule("10:00"),
+       {monday(9, 59, 50), monday(10, 1, 20)},
+       1},
+      {"a short suspend over midnight",
+       schedule("0:00", kMondayTuesday),
+       {monday(23, 59, 30), tuesday(0, 1)},
+       1},
+      {"a short suspend past the minute, not over it",
+       schedule("10:00"),
+       {monday(10, 0, 40), monday(10, 0, 50), monday(10, 2, 10)},
+       1},
+      {"a clock set back to just after the minute",
+       schedule("10:00"),
+       {monday(12, 30), monday(10, 1)},
+       0},
+      {"passed over, 121 minutes late", schedule("10:00"), {monday(9, 59, 59), monday(12, 1)}, 0},
       {"asleep across midnight",
        schedule("23:30", kMondayTuesday),
        {monday(23, 0), tuesday(0, 20)},
@@ -145,6 +162,115 @@ TEST_F(SchedulerLoopTest, WhenARunFallsDue) {
     const std::size_t before = triggered().size();
     run_cycles(c.config, c.cycles);
     EXPECT_EQ(triggered().size() - before, c.prints);
+  }
+}
+
+// The time is set to 10:00 right after a cycle inside that minute, so no later cycle passes
+// over it: only a sleep, a gap of 91 seconds or more, makes that run up.
+TEST_F(SchedulerLoopTest, AGapOf91SecondsOrMoreIsASleep) {
+  const auto set_ten_o_clock = [&](std::size_t cycle) {
+    if (cycle == 0) loop_state_->edit_config([](SchedulerConfig& c) { c.print_time = "10:00"; });
+  };
+  const std::pair<SystemTime, std::size_t> cases[] = {
+      {monday(10, 1, 40), 0},  // 90 seconds on
+      {monday(10, 1, 41), 1},  // 91 seconds on
+  };
+  for (const auto& [next, prints] : cases) {
+    const std::size_t before = triggered().size();
+    run_cycles(schedule("11:00"), {monday(10, 0, 10), next}, set_ten_o_clock);
+    EXPECT_EQ(triggered().size() - before, prints);
+  }
+}
+
+// Cycles every 30 seconds, but for one sleep that a suspend of `suspend` seconds lengthens; that
+// sleep begins `offset` seconds after 10:00:00 (negative: before).
+std::vector<SystemTime> cycles_with_suspend(int offset, int suspend) {
+  const SystemTime begins = monday(10, 0) + std::chrono::seconds(offset);
+  std::vector<SystemTime> cycles{begins - 60s, begins - 30s, begins};
+  for (int after = 0; after < 3; ++after) {
+    cycles.push_back(begins + std::chrono::seconds(30 + suspend) + after * 30s);
+  }
+  return cycles;
+}
+
+TEST_F(SchedulerLoopTest, NoSuspendOf31To60SecondsAroundTheMinuteMissesIt) {
+  // Thousands of runs: no store on disk, and the print lines counted as they come.
+  shell_.store_error = "not kept";
+  std::size_t prints = 0;
+  shell_.on_call = [&](const ShellCall& call) {
+    if (call.first.starts_with("[Scheduler] 触发定时打印: ")) ++prints;
+  };
+  std::vector<std::string> missed_or_repeated;
+  for (int suspend = 31; suspend <= 60; ++suspend) {
+    // From the suspended sleep ending at 10:00:00 to it beginning at 10:00:59.
+    for (int offset = -(30 + suspend); offset < 60; ++offset) {
+      prints = 0;
+      run_cycles(schedule("10:00"), cycles_with_suspend(offset, suspend));
+      if (prints != 1) {
+        missed_or_repeated.push_back(std::to_string(suspend) + " s from " +
+                                     std::to_string(offset) + " s: " + std::to_string(prints));
+      }
+    }
+  }
+  shell_.on_call = nullptr;
+  EXPECT_EQ(missed_or_repeated, std::vector<std::string>{});
+}
+
+// Central European time: on 30 March 2025 the clocks go from 02:00 to 03:00, on 26 October 2025
+// from 03:00 back to 02:00. Cycles every 30 seconds of real time through the change.
+std::vector<SystemTime> cycles_through(SystemTime from, std::chrono::minutes span) {
+  std::vector<SystemTime> cycles;
+  for (auto at = from; at <= from + span; at += 30s) cycles.push_back(at);
+  return cycles;
+}
+
+TEST_F(SchedulerLoopTest, EachSundayScheduleRunsOnceOnBothDaylightSavingDays) {
+  const auto spring = cycles_through(local_time(2025, 3, 30, 1, 58, 10), 10min);
+  const auto autumn = cycles_through(local_time(2025, 10, 26, 1, 55, 10), 130min);
+  struct Case {
+    const char* time;
+    const std::vector<SystemTime>& cycles;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"1:59", spring, "2025-03-30|P|D.pdf|1:59"},
+      {"2:00", spring, "2025-03-30|P|D.pdf|2:00"},  // a local time that never comes
+      {"2:30", spring, "2025-03-30|P|D.pdf|2:30"},
+      {"2:59", spring, "2025-03-30|P|D.pdf|2:59"},
+      {"3:00", spring, "2025-03-30|P|D.pdf|3:00"},
+      {"3:05", spring, "2025-03-30|P|D.pdf|3:05"},
+      {"1:59", autumn, "2025-10-26|P|D.pdf|1:59"},
+      {"2:00", autumn, "2025-10-26|P|D.pdf|2:00"},  // a local time that comes twice
+      {"2:30", autumn, "2025-10-26|P|D.pdf|2:30"},
+      {"2:59", autumn, "2025-10-26|P|D.pdf|2:59"},
+      {"3:00", autumn, "2025-10-26|P|D.pdf|3:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.time) + (&c.cycles == &spring ? " in spring" : " in autumn"));
+    const std::size_t before = triggered().size();
+    run_cycles(schedule(c.time, kSunday), c.cycles);
+    EXPECT_EQ(triggered().size() - before, 1u);
+    EXPECT_EQ(loop_state_->last_run_key(), c.key);
+  }
+}
+
+TEST_F(SchedulerLoopTest, ASuspendInTheHourThatComesTwiceStillPrintsOnce) {
+  // 02:29:30 summer time, then the same local time in winter time an hour later.
+  const SystemTime first_half_past_two = local_time(2025, 10, 26, 1, 29, 30) + 1h;
+  const SystemTime second_half_past_two = first_half_past_two + 1h;
+  const std::pair<const char*, std::vector<SystemTime>> cases[] = {
+      {"over the first 02:30",
+       {first_half_past_two, first_half_past_two + 90s, second_half_past_two,
+        second_half_past_two + 30s, second_half_past_two + 60s}},
+      {"over the second 02:30",
+       {first_half_past_two, first_half_past_two + 30s, first_half_past_two + 60s,
+        second_half_past_two, second_half_past_two + 90s}},
+  };
+  for (const auto& [name, cycles] : cases) {
+    SCOPED_TRACE(name);
+    const std::size_t before = triggered().size();
+    run_cycles(schedule("2:30", kSunday), cycles);
+    EXPECT_EQ(triggered().size() - before, 1u);
   }
 }
 
