@@ -86,6 +86,7 @@ TEST_F(PageModulesTest, JoinMakesOnePathOfTheSegments) {
       {{"/opt/tavelin", "resources/x.pdf"}, "/opt/tavelin/resources/x.pdf"},
       {{"/opt/tavelin/", "resources/x.pdf"}, "/opt/tavelin/resources/x.pdf"},
       {{"a", "", "b"}, "a/b"},
+      {{"a", ""}, "a"},
       {{"a", "/abs"}, "/abs"},
       {{"Drücker", "Düsen Test.pdf"}, "Drücker/Düsen Test.pdf"},
   };

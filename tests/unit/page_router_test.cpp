@@ -107,6 +107,10 @@ std::vector<RoutingCase> routing_cases() {
        Json{{"event", "x"}, {"eventId", 4294967296}},
        rejected("invalid args `eventId` for command `unlisten`: invalid value: integer "
                 "`4294967296`, expected u32")},
+      {"unlisten of a number too large, as a page sends it", "plugin:event|unlisten",
+       Json::parse(R"({"event": "x", "eventId": 18446744073709551615})"),
+       rejected("invalid args `eventId` for command `unlisten`: invalid value: integer "
+                "`18446744073709551615`, expected u32")},
       {"unlisten of a fraction", "plugin:event|unlisten", Json{{"event", "x"}, {"eventId", 1.5}},
        rejected("invalid args `eventId` for command `unlisten`: invalid type: floating point "
                 "`1.5`, expected u32")},
