@@ -42,7 +42,8 @@ std::vector<RoutingCase> routing_cases() {
       {"empty module", "plugin:|show", Json::object(), rejected(not_found("plugin:|show"))},
       {"empty command", "plugin:window|", Json::object(), rejected(not_found("plugin:window|"))},
       {"only the prefix", "plugin:", Json::object(), rejected(not_found("plugin:"))},
-      {"unknown module", "plugin:store|get", Json::object(), rejected(not_found("plugin:store|get"))},
+      {"unknown module", "plugin:store|get", Json::object(),
+       rejected(not_found("plugin:store|get"))},
       {"module in another case", "plugin:Window|show", Json{{"label", "main"}},
        rejected(not_found("plugin:Window|show"))},
       {"command in another case", "plugin:window|Show", Json{{"label", "main"}},
@@ -53,7 +54,8 @@ std::vector<RoutingCase> routing_cases() {
        rejected(not_found("plugin:window|scale_factor"))},
       // Arguments of the wrong shape are refused with the reader's words.
       {"join without paths", "plugin:path|join", Json::object(),
-       rejected("invalid args `paths` for command `join`: command join missing required key paths")},
+       rejected(
+           "invalid args `paths` for command `join`: command join missing required key paths")},
       {"join of a text", "plugin:path|join", Json{{"paths", "a"}},
        rejected("invalid args `paths` for command `join`: invalid type: string \"a\", expected a "
                 "sequence")},
@@ -61,14 +63,16 @@ std::vector<RoutingCase> routing_cases() {
        rejected("invalid args `paths` for command `join`: invalid type: integer `1`, expected a "
                 "string")},
       {"arguments as an array", "plugin:path|join", Json::array({"a"}),
-       rejected("invalid args `paths` for command `join`: command join missing required key paths")},
+       rejected(
+           "invalid args `paths` for command `join`: command join missing required key paths")},
       {"arguments as bytes", "plugin:path|join", InvokeBytes{1, 2, 3},
        rejected("invalid args `paths` for command `join`: command join expected a value for key "
                 "paths but the IPC call used a bytes payload")},
       {"another directory", "plugin:path|resolve_directory", Json{{"directory", "Home"}},
        rejected("invalid args `directory` for command `resolve_directory`: unknown variant "
                 "`Home`, expected `Resource`")},
-      {"directory in another case", "plugin:path|resolve_directory", Json{{"directory", "resource"}},
+      {"directory in another case", "plugin:path|resolve_directory",
+       Json{{"directory", "resource"}},
        rejected("invalid args `directory` for command `resolve_directory`: unknown variant "
                 "`resource`, expected `Resource`")},
       {"title as a number", "plugin:window|set_title", Json{{"label", "main"}, {"value", 5}},
@@ -79,7 +83,8 @@ std::vector<RoutingCase> routing_cases() {
                 "label")},
       {"show of an unknown window", "plugin:window|set_focus", Json{{"label", "ghost"}},
        rejected("window not found: ghost")},
-      {"listen to an empty name", "plugin:event|listen", Json{{"event", ""}, {"target", any_target}},
+      {"listen to an empty name", "plugin:event|listen",
+       Json{{"event", ""}, {"target", any_target}},
        rejected("invalid args `event` for command `listen`: event names must not be empty and may "
                 "hold only letters, digits, `-`, `/`, `:` and `_`")},
       {"listen to a name with a space", "plugin:event|listen",
@@ -228,7 +233,9 @@ TEST_F(PageRouterTest, AMissingAccessCheckRefusesEveryModuleCommand) {
   PageRouter router(shell_, dispatch_invoke, nullptr, subscriptions);
   std::vector<PageAnswer> got;
   router.handle("main", "plugin:window|get_all_windows", Json::object(),
-                InvokeReply([&](bool ok, std::string json) { got.push_back({ok, json}); }));
+                InvokeReply([&](bool ok, std::string json) {
+                  got.push_back({ok, json});
+                }));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_FALSE(got.front().ok);
 }

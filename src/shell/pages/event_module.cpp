@@ -46,9 +46,18 @@ Status check_any_target(const CommandArgs& args) {
 }  // namespace
 
 bool EventModule::run(const PageCall& call, InvokeReply& reply) {
-  if (call.command == "listen") return listen(call, reply), true;
-  if (call.command == "unlisten") return unlisten(call, reply), true;
-  if (call.command == "emit") return emit(call, reply), true;
+  if (call.command == "listen") {
+    listen(call, reply);
+    return true;
+  }
+  if (call.command == "unlisten") {
+    unlisten(call, reply);
+    return true;
+  }
+  if (call.command == "emit") {
+    emit(call, reply);
+    return true;
+  }
   return false;
 }
 

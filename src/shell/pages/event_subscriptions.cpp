@@ -8,10 +8,7 @@ std::uint32_t EventSubscriptions::listen(std::string_view label, std::string_vie
   std::lock_guard lock(mutex_);
   // Zero is never handed out, also after the counter wraps (billions of subscriptions later).
   if (++last_id_ == 0) ++last_id_;
-  auto found = by_event_.find(event);
-  if (found == by_event_.end())
-    found = by_event_.emplace(std::string(event), std::vector<EventTarget>{}).first;
-  found->second.push_back({std::string(label), last_id_});
+  by_event_[std::string(event)].push_back({std::string(label), last_id_});
   return last_id_;
 }
 

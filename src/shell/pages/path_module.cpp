@@ -22,8 +22,14 @@ std::filesystem::path path_from_text(const std::string& text) {
 }  // namespace
 
 bool PathModule::run(const PageCall& call, InvokeReply& reply) {
-  if (call.command == "resolve_directory") return resolve_directory(call, reply), true;
-  if (call.command == "join") return join(call, reply), true;
+  if (call.command == "resolve_directory") {
+    resolve_directory(call, reply);
+    return true;
+  }
+  if (call.command == "join") {
+    join(call, reply);
+    return true;
+  }
   return false;
 }
 

@@ -5,10 +5,22 @@
 namespace tavelin {
 
 bool WindowModule::run(const PageCall& call, InvokeReply& reply) {
-  if (call.command == "get_all_windows") return reply.resolve(Json(shell_.window_labels())), true;
-  if (call.command == "show") return on_label(call, reply, &Shell::show_window), true;
-  if (call.command == "set_focus") return on_label(call, reply, &Shell::focus_window), true;
-  if (call.command == "set_title") return set_title(call, reply), true;
+  if (call.command == "get_all_windows") {
+    reply.resolve(Json(shell_.window_labels()));
+    return true;
+  }
+  if (call.command == "show") {
+    on_label(call, reply, &Shell::show_window);
+    return true;
+  }
+  if (call.command == "set_focus") {
+    on_label(call, reply, &Shell::focus_window);
+    return true;
+  }
+  if (call.command == "set_title") {
+    set_title(call, reply);
+    return true;
+  }
   return false;
 }
 
