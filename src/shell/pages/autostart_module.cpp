@@ -3,20 +3,23 @@
 namespace tavelin {
 
 bool AutostartModule::run(const PageCall& call, InvokeReply& reply) {
-  AutostartPlugin& plugin = shell_.autostart();
-  if (call.command == "is_enabled") {
-    answer_result(reply, plugin.is_enabled());
-    return true;
-  }
-  if (call.command == "enable") {
-    answer_status(reply, plugin.enable());
-    return true;
-  }
-  if (call.command == "disable") {
-    answer_status(reply, plugin.disable());
-    return true;
-  }
-  return false;
+  return run_module_command<AutostartModule>(*this,
+                                             {{"is_enabled", &AutostartModule::is_enabled},
+                                              {"enable", &AutostartModule::enable},
+                                              {"disable", &AutostartModule::disable}},
+                                             call, reply);
+}
+
+void AutostartModule::is_enabled(const PageCall&, InvokeReply& reply) {
+  answer_result(reply, shell_.autostart().is_enabled());
+}
+
+void AutostartModule::enable(const PageCall&, InvokeReply& reply) {
+  answer_status(reply, shell_.autostart().enable());
+}
+
+void AutostartModule::disable(const PageCall&, InvokeReply& reply) {
+  answer_status(reply, shell_.autostart().disable());
 }
 
 }  // namespace tavelin

@@ -14,6 +14,10 @@ class AutostartModule : public PageModule {
   bool run(const PageCall& call, InvokeReply& reply) override;
 
  private:
+  void is_enabled(const PageCall& call, InvokeReply& reply);
+  void enable(const PageCall& call, InvokeReply& reply);
+  void disable(const PageCall& call, InvokeReply& reply);
+
   Shell& shell_;
 };
 

@@ -46,19 +46,11 @@ Status check_any_target(const CommandArgs& args) {
 }  // namespace
 
 bool EventModule::run(const PageCall& call, InvokeReply& reply) {
-  if (call.command == "listen") {
-    listen(call, reply);
-    return true;
-  }
-  if (call.command == "unlisten") {
-    unlisten(call, reply);
-    return true;
-  }
-  if (call.command == "emit") {
-    emit(call, reply);
-    return true;
-  }
-  return false;
+  return run_module_command<EventModule>(*this,
+                                         {{"listen", &EventModule::listen},
+                                          {"unlisten", &EventModule::unlisten},
+                                          {"emit", &EventModule::emit}},
+                                         call, reply);
 }
 
 void EventModule::listen(const PageCall& call, InvokeReply& reply) {

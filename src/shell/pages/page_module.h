@@ -1,6 +1,8 @@
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "os/result.h"
 #include "shell/invoke.h"
@@ -22,6 +24,23 @@ class PageModule {
   // for a command this module does not implement.
   virtual bool run(const PageCall& call, InvokeReply& reply) = 0;
 };
+
+// A module's commands by name, each a member function of the module.
+template <class Module>
+using ModuleCommands = std::initializer_list<
+    std::pair<std::string_view, void (Module::*)(const PageCall&, InvokeReply&)>>;
+
+// Runs the command the call names; false, with nothing answered, when `commands` has none.
+template <class Module>
+bool run_module_command(Module& module, ModuleCommands<Module> commands, const PageCall& call,
+                        InvokeReply& reply) {
+  for (const auto& [name, command] : commands) {
+    if (name != call.command) continue;
+    (module.*command)(call, reply);
+    return true;
+  }
+  return false;
+}
 
 // Answers null on success, else the error's text.
 inline void answer_status(InvokeReply& reply, const Status& status) {

@@ -22,15 +22,9 @@ std::filesystem::path path_from_text(const std::string& text) {
 }  // namespace
 
 bool PathModule::run(const PageCall& call, InvokeReply& reply) {
-  if (call.command == "resolve_directory") {
-    resolve_directory(call, reply);
-    return true;
-  }
-  if (call.command == "join") {
-    join(call, reply);
-    return true;
-  }
-  return false;
+  return run_module_command<PathModule>(
+      *this, {{"resolve_directory", &PathModule::resolve_directory}, {"join", &PathModule::join}},
+      call, reply);
 }
 
 void PathModule::resolve_directory(const PageCall& call, InvokeReply& reply) {

@@ -6,9 +6,8 @@
 namespace tavelin {
 
 bool WebviewModule::run(const PageCall& call, InvokeReply& reply) {
-  if (call.command != "create_webview_window") return false;
-  create_webview_window(call, reply);
-  return true;
+  return run_module_command<WebviewModule>(
+      *this, {{"create_webview_window", &WebviewModule::create_webview_window}}, call, reply);
 }
 
 void WebviewModule::create_webview_window(const PageCall& call, InvokeReply& reply) {

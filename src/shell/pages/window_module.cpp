@@ -5,23 +5,24 @@
 namespace tavelin {
 
 bool WindowModule::run(const PageCall& call, InvokeReply& reply) {
-  if (call.command == "get_all_windows") {
-    reply.resolve(Json(shell_.window_labels()));
-    return true;
-  }
-  if (call.command == "show") {
-    on_label(call, reply, &Shell::show_window);
-    return true;
-  }
-  if (call.command == "set_focus") {
-    on_label(call, reply, &Shell::focus_window);
-    return true;
-  }
-  if (call.command == "set_title") {
-    set_title(call, reply);
-    return true;
-  }
-  return false;
+  return run_module_command<WindowModule>(*this,
+                                          {{"get_all_windows", &WindowModule::get_all_windows},
+                                           {"show", &WindowModule::show},
+                                           {"set_focus", &WindowModule::set_focus},
+                                           {"set_title", &WindowModule::set_title}},
+                                          call, reply);
+}
+
+void WindowModule::get_all_windows(const PageCall&, InvokeReply& reply) {
+  reply.resolve(Json(shell_.window_labels()));
+}
+
+void WindowModule::show(const PageCall& call, InvokeReply& reply) {
+  on_label(call, reply, &Shell::show_window);
+}
+
+void WindowModule::set_focus(const PageCall& call, InvokeReply& reply) {
+  on_label(call, reply, &Shell::focus_window);
 }
 
 void WindowModule::on_label(const PageCall& call, InvokeReply& reply,

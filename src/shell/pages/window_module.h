@@ -14,6 +14,9 @@ class WindowModule : public PageModule {
   bool run(const PageCall& call, InvokeReply& reply) override;
 
  private:
+  void get_all_windows(const PageCall& call, InvokeReply& reply);
+  void show(const PageCall& call, InvokeReply& reply);
+  void set_focus(const PageCall& call, InvokeReply& reply);
   void set_title(const PageCall& call, InvokeReply& reply);
   // Runs a window operation that takes only the window's label.
   void on_label(const PageCall& call, InvokeReply& reply,
