@@ -1,23 +1,17 @@
 #include "shell/pages/event_module.h"
 
-#include <algorithm>
-
 #include "commands/command_args.h"
+#include "shell/pages/plain_name.h"
 
 namespace tavelin {
 namespace {
-
-bool is_event_name_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '/' || c == ':' || c == '_';
-}
 
 // The event's name, refused when empty or holding characters beyond the plain set that event
 // names use, so that no page can subscribe to or send something that is not an event name.
 Result<std::string> event_name(const CommandArgs& args) {
   auto name = args.text("event");
   if (!name) return name;
-  if (name->empty() || !std::ranges::all_of(*name, is_event_name_character)) {
+  if (!is_plain_name(*name)) {
     return failure(
         args.rejection("event",
                        "event names must not be empty and may hold only letters, digits, `-`, `/`, "

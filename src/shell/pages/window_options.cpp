@@ -1,17 +1,13 @@
 #include "shell/pages/window_options.h"
 
-#include <algorithm>
 #include <string>
+
+#include "shell/pages/plain_name.h"
 
 namespace tavelin {
 namespace {
 
 constexpr std::string_view kOptions = "options";
-
-bool is_label_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '/' || c == ':' || c == '_';
-}
 
 // Reads one optional field into `out`, which keeps its default when the field is absent.
 class OptionsReader {
@@ -30,9 +26,9 @@ class OptionsReader {
       return read_status;
     }
     if (out > 0) return {};
-    return failure(
-        args_.rejection(kOptions, "invalid value: " + describe_json_value(options_.at(field)) +
-                                      ", expected a positive size"));
+    return failure(args_.rejection(kOptions, "field `" + std::string(field) + "`: invalid value: " +
+                                                 describe_json_value(options_.at(field)) +
+                                                 ", expected a positive size"));
   }
   Result<std::string> required_text(std::string_view field) const {
     if (!options_.contains(field)) {
@@ -61,9 +57,8 @@ class OptionsReader {
   const Json& options_;
 };
 
-// Labels name windows in the access rules and the shell's registry: plain characters only.
 Status check_label(const CommandArgs& args, const std::string& label) {
-  if (!label.empty() && std::ranges::all_of(label, is_label_character)) return {};
+  if (is_plain_name(label)) return {};
   return failure(args.rejection(kOptions,
                                 "window labels must not be empty and may hold only "
                                 "letters, digits, `-`, `/`, `:` and `_`"));
