@@ -13,9 +13,10 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
 
 def folder_of(relative: Path) -> str:
     parts = relative.parts[:-1]
-    # The Qt shell is a layer of its own above the program, though it sits inside shell/.
-    if parts[:2] == ("shell", "qt"):
-        return "shell/qt"
+    # The Qt shell, the page channel and the compiled-in pages are layers of their own above the
+    # program, though they sit inside shell/.
+    if parts[:1] == ("shell",) and len(parts) > 1:
+        return "shell/" + parts[1]
     return parts[0] if parts else "."
 
 
