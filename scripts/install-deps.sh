@@ -11,6 +11,8 @@ packages=(
   cups-daemon cups-client cups-filters poppler-utils
   xvfb xauth trayer xdotool dbus dbus-user-session notification-daemon
   nodejs chromium python3
+  # the compressed asset table (build), the icon reduction and the script hashes (tests)
+  python3-pil python3-brotli libssl-dev
   # Chinese glyphs for the pages as the browser tests render them
   fonts-wqy-microhei
 )

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "config/command_grants.h"
+
 namespace tavelin {
 
 // A window as the configuration defines it. The shell builds windows only from these, both at
@@ -21,6 +23,17 @@ struct WindowDefinition {
   bool create_at_start = true;
   bool resizable = true;
   std::string parent;        // label of the parent window, empty for none
+  double max_width = 0.0;    // 0: no maximum
+  double max_height = 0.0;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool decorations = true;   // title bar and frame
+  bool focus = true;         // takes the focus when it is built
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  bool fullscreen = false;
+  bool maximized = false;
 };
 
 // A picture as raw 8-bit RGBA pixels, rows from the top.
@@ -47,6 +60,7 @@ struct AppContext {
   PackageInfo package;
   RgbaImage default_window_icon;
   std::vector<std::string> bundle_icons;
+  AccessControl access_control;  // the pages' rights to "plugin:" commands, by window label
 };
 
 }  // namespace tavelin
