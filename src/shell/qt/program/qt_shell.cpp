@@ -11,6 +11,8 @@
 #include <QApplication>
 
 #include "os/fatal.h"
+#include "app/window_lifecycle.h"
+#include "config/command_grants.h"
 #include "os/paths.h"
 #include "shell/invoke.h"
 #include "shell/qt/program/main_thread.h"
@@ -48,11 +50,19 @@ bool asks_for_main_window(const std::vector<std::string>& args) {
 }  // namespace
 
 QtShell::QtShell(ShellParts parts, AppContext context)
-    : parts_(std::move(parts)), context_(std::move(context)), commands_(std::make_unique<CommandWorker>()) {
+    : parts_(std::move(parts)), context_(std::move(context)) {
   windows_ = std::make_unique<WindowManager>(
       host_program(), host_hello(context_),
       WindowManager::Callbacks{[this](const hp::PageRequest& request) { on_page_request(request); },
+                               [this](const std::string& label) { subscriptions_.forget_window(label); },
                                [this] { raise_exit_request(std::nullopt); }});
+  router_ = std::make_unique<PageRouter>(
+      *this, parts_.commands,
+      [this](std::string_view label, std::string_view command) {
+        return check_command_access(context_.access_control, label, command);
+      },
+      subscriptions_);
+  commands_ = std::make_unique<CommandWorker>();
   if (parts_.single_instance) {
     parts_.single_instance->set_handler([this](const std::vector<std::string>& args) { on_later_start(args); });
   }
@@ -65,7 +75,15 @@ Result<std::shared_ptr<JsonStore>> QtShell::open_store(std::string_view file_nam
   return parts_.store->open(file_name);
 }
 
-void QtShell::emit_to_page(std::string_view, const Json&) {}
+void QtShell::emit_to_page(std::string_view event, const Json& payload) {
+  std::vector<EventTarget> targets = subscriptions_.targets(event);
+  if (targets.empty()) return;
+  post_to_main_thread([this, targets = std::move(targets), event = std::string(event), payload] {
+    for (const EventTarget& target : targets) {
+      windows_->send(hp::PageEvent{target.label, event, target.event_id, payload});
+    }
+  });
+}
 
 void QtShell::show_notification(std::string_view title, std::string_view body) {
   if (!parts_.notifications) fatal("the notification plug-in is not registered");
@@ -204,17 +222,16 @@ void QtShell::on_page_request(const hp::PageRequest& request) {
       windows_->send(hp::Reply{label, id, ok, value});
     });
   };
+  // Every request runs off the event loop: a command may ask CUPS, touch the disk or start a
+  // process, and a module's window operation waits for the loop, which stays free for it.
   commands_->post([this, request, sender = std::move(sender)] {
-    InvokeReply reply(sender);
-    const bool handled = parts_.commands && parts_.commands(*this, request.cmd, InvokePayload{request.args}, reply);
-    if (!handled && !reply.answered()) reply.reject(command_not_found_text(request.cmd));
+    router_->handle(request.label, request.cmd, InvokePayload{request.args}, InvokeReply(sender));
   });
 }
 
 void QtShell::on_later_start(const std::vector<std::string>& args) {
-  if (!asks_for_main_window(args) || !windows_->has("main")) return;
-  windows_->show("main");
-  windows_->focus("main");
+  // The tray's way back to the window: shows it, or builds it again after a hide to the tray.
+  if (asks_for_main_window(args)) show_main_window(*this);
 }
 
 void QtShell::raise_exit_request(std::optional<int> code) {

@@ -9,6 +9,8 @@
 
 #include "shell/app_builder.h"
 #include "shell/json_store.h"
+#include "shell/pages/event_subscriptions.h"
+#include "shell/pages/page_router.h"
 #include "shell/qt/program/command_worker.h"
 #include "shell/qt/program/single_instance.h"
 #include "shell/qt/program/tray_icon.h"
@@ -85,6 +87,8 @@ class QtShell final : public Shell {
   SystemClock clock_;
   std::unique_ptr<WindowManager> windows_;
   std::unique_ptr<TrayIcon> tray_;
+  EventSubscriptions subscriptions_;
+  std::unique_ptr<PageRouter> router_;
   std::unique_ptr<CommandWorker> commands_;
   AppBuilder::RunEventHandler run_handler_;
   bool exiting_ = false;

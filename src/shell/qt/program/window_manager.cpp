@@ -131,7 +131,9 @@ Status WindowManager::set_title(std::string_view label, std::string_view title) 
   return {};
 }
 
-void WindowManager::destroy(const std::string& label) {
+void WindowManager::destroy(const std::string& label) { remove(label, /*by_request=*/true); }
+
+void WindowManager::remove(const std::string& label, bool by_request) {
   Entry entry;
   bool last = false;
   {
@@ -145,8 +147,9 @@ void WindowManager::destroy(const std::string& label) {
   if (entry.in_host) send(hp::WindowCommand{hp::WindowCommand::Op::Destroy, label});
   // The host ends by itself with its last window; a window needed later gets a new host.
   if (last) retire_host();
+  callbacks_.on_window_destroyed(label);
   deliver(entry.handler, WindowEvent::Kind::Destroyed, {});
-  if (last) callbacks_.on_last_window_gone();
+  if (last && by_request) callbacks_.on_last_window_gone();
 }
 
 void WindowManager::set_handler(std::string_view label, WindowEventHandler handler) {
@@ -198,7 +201,7 @@ void WindowManager::on_host_message(const hp::HostMessage& message) {
 
 void WindowManager::on_report(const hp::WindowReport& report) {
   if (report.kind == hp::WindowReport::Kind::Destroyed) {
-    destroy(report.label);
+    remove(report.label, /*by_request=*/false);
     return;
   }
   WindowEventHandler handler;
@@ -228,7 +231,8 @@ void WindowManager::on_host_lost(const std::string& reason) {
       if (entry.in_host) lost.push_back(label);
     }
   }
-  for (const std::string& label : lost) destroy(label);
+  // A crash is not the user closing the program: no exit request follows, and the tray stays.
+  for (const std::string& label : lost) remove(label, /*by_request=*/false);
 }
 
 void WindowManager::retire_host() {

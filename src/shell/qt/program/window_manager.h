@@ -29,7 +29,8 @@ class WindowManager : public QObject {
  public:
   struct Callbacks {
     std::function<void(const host_protocol::PageRequest&)> on_page_request;
-    // Every window is gone (destroyed, or lost with the host).
+    std::function<void(const std::string& label)> on_window_destroyed;
+    // The last window was destroyed as the program asked.
     std::function<void()> on_last_window_gone;
   };
 
@@ -61,6 +62,7 @@ class WindowManager : public QObject {
     bool in_host = false;
   };
 
+  void remove(const std::string& label, bool by_request);
   void create_in_host(const std::string& label, bool visible);
   HostProcess& host();
   void on_host_message(const host_protocol::HostMessage& message);

@@ -11,11 +11,15 @@
 
 namespace tavelin::web {
 
-HostChannel::HostChannel() {
+int HostChannel::take_output() {
   // A program that went away must show up as a failed write, not as a signal that kills us.
   std::signal(SIGPIPE, SIG_IGN);
-  out_fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  const int out_fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  return out_fd;
+}
+
+HostChannel::HostChannel(int out_fd) : out_fd_(out_fd) {
   ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
   notifier_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, [this] { read_available(); });

@@ -15,8 +15,12 @@ namespace tavelin::web {
 class HostChannel : public QObject {
   Q_OBJECT
  public:
-  // Takes the descriptors over; call once, before anything can print.
-  HostChannel();
+  // Moves the channel off standard output and points standard output at standard error; call
+  // once, first thing, before anything can print. Gives the channel's descriptor.
+  static int take_output();
+
+  // Reads standard input on the event loop and writes to `out_fd`, which it owns.
+  explicit HostChannel(int out_fd);
   ~HostChannel() override;
   HostChannel(const HostChannel&) = delete;
   HostChannel& operator=(const HostChannel&) = delete;

@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv) {
   // Before anything can print: the channel leaves standard output for good.
-  tavelin::web::HostChannel* channel = new tavelin::web::HostChannel();
+  const int channel_fd = tavelin::web::HostChannel::take_output();
   if (::geteuid() == 0 && std::getenv("QTWEBENGINE_DISABLE_SANDBOX") == nullptr) {
     // The engine's sandbox cannot run as root; without this the engine refuses to start at all.
     std::fprintf(stderr, "[Host] running as root: the web engine's sandbox is off\n");
@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  auto* channel = new tavelin::web::HostChannel(channel_fd);
   channel->setParent(&app);
 
   int code = 0;
