@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and starts it.
+# Installs what is missing, builds the program and starts it: build/tavelin, with the window host
+# tavelin-web, the print engine sm.exe and the folder resources/ beside it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build-ui.sh"
-bash "$root/scripts/build.sh"
-if [ ! -x "$root/build/tavelin" ]; then
-  echo "Built the program's core and its tests. The desktop shell (windows, tray, web pages) is not"
-  echo "built yet, so there is no program to start: run scripts/test.sh to exercise what exists."
-  exit 0
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "Tavelin needs a graphical session (no DISPLAY or WAYLAND_DISPLAY is set); to try it without one: xvfb-run -a bash scripts/run.sh" >&2
+  exit 1
 fi
+bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/build.sh"
 exec "$root/build/tavelin" "$@"

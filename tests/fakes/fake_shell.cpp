@@ -99,10 +99,24 @@ Status FakeShell::focus_window(std::string_view label) {
 
 Status FakeShell::destroy_window(std::string_view label) {
   record({"window", "destroy", std::string(label), nullptr});
-  std::lock_guard lock(window_mutex);
-  auto found = windows.find(label);
-  if (found == windows.end()) return window_missing(label);
-  windows.erase(found);
+  if (destroy_error) return failure(*destroy_error);
+  if (!has_window(label)) return window_missing(label);
+  post([this, label = std::string(label)] {
+    WindowEvent destroyed{WindowEvent::Kind::Destroyed, {}};
+    WindowEventHandler handler;
+    bool none_left = false;
+    {
+      std::lock_guard lock(window_mutex);
+      auto found = windows.find(label);
+      if (found == windows.end()) return;
+      destroyed.state = found->second.state;
+      handler = std::move(found->second.handler);
+      windows.erase(found);
+      none_left = windows.empty();
+    }
+    if (handler) handler(destroyed);
+    if (none_left) raise_exit_request(std::nullopt);
+  });
   return {};
 }
 
@@ -122,6 +136,7 @@ Result<bool> FakeShell::is_window_visible(std::string_view label) {
 
 WindowBuildResult FakeShell::build_window(const WindowDefinition& definition) {
   record({"window", "build", definition.label, nullptr});
+  if (on_build) on_build(definition);
   if (build_error) return std::unexpected(*build_error);
   std::lock_guard lock(window_mutex);
   if (windows.contains(definition.label)) {
@@ -141,13 +156,60 @@ void FakeShell::set_window_event_handler(std::string_view label, WindowEventHand
 
 Status FakeShell::build_tray(const TrayDefinition& definition) {
   record({"tray", definition.id, "", nullptr});
+  if (tray_error) return failure(*tray_error);
   tray = definition;
   return {};
 }
 
 void FakeShell::request_exit(int code) {
   record({"exit", std::to_string(code), "", nullptr});
-  exit_requests.push_back(code);
+  {
+    std::lock_guard lock(mutex_);
+    exit_requests.push_back(code);
+  }
+  raise_exit_request(code);
+}
+
+void FakeShell::raise_exit_request(std::optional<int> code) {
+  post([this, code] {
+    RunEvent event{RunEvent::Kind::ExitRequested, code, false};
+    if (run_event_handler) run_event_handler(event);
+    if (event.exit_refused) {
+      ++refused_exits;
+    } else if (!granted_exit) {
+      granted_exit = code.value_or(0);
+    }
+  });
+}
+
+void FakeShell::post(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  posted_.push_back(std::move(task));
+}
+
+void FakeShell::run_posted() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(mutex_);
+      if (posted_.empty()) return;
+      task = std::move(posted_.front());
+      posted_.pop_front();
+    }
+    task();
+  }
+}
+
+void FakeShell::deliver_window_event(std::string_view label, const WindowEvent& event) {
+  WindowEventHandler handler;
+  {
+    std::lock_guard lock(window_mutex);
+    auto found = windows.find(label);
+    if (found == windows.end()) return;
+    found->second.state = event.state;
+    handler = found->second.handler;
+  }
+  if (handler) handler(event);
 }
 
 bool FakeShell::show_message_dialog(std::string_view message, std::string_view title,

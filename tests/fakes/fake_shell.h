@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -65,6 +66,13 @@ class FakeShell : public Shell {
   bool show_message_dialog(std::string_view message, std::string_view title,
                            std::string_view ok_text, std::string_view cancel_text) override;
 
+  // The event loop. What the shell posts (a window's destruction, an exit request) waits until
+  // the test turns the loop with run_posted, which runs it in order on the calling thread.
+  void run_posted();
+  // Reports an event of a window to its handler, with the window's state recorded first, as the
+  // host's report reaches the event loop. A close request arrives already refused.
+  void deliver_window_event(std::string_view label, const WindowEvent& event);
+
   std::vector<ShellCall> calls() const;
   std::vector<ShellCall> calls_of(std::string_view kind) const;
   // Waits until every thread the program started has ended; false on time-out.
@@ -92,8 +100,16 @@ class FakeShell : public Shell {
   std::map<std::string, FakeWindow, std::less<>> windows;  // guarded by window_mutex
   std::mutex window_mutex;
   std::optional<WindowBuildError> build_error;  // every build_window fails with this
+  std::optional<std::string> destroy_error;     // every destroy_window fails with this
+  // Called by build_window before it adds the window, outside the window lock.
+  std::function<void(const WindowDefinition&)> on_build;
   std::optional<TrayDefinition> tray;
-  std::vector<int> exit_requests;
+  std::optional<std::string> tray_error;  // build_tray fails with this
+  std::vector<int> exit_requests;  // the codes asked for with request_exit
+  // Where exit requests go when the loop turns; without it every request is granted.
+  std::function<void(RunEvent&)> run_event_handler;
+  int refused_exits = 0;
+  std::optional<int> granted_exit;  // the code of the first request nobody refused (0 without one)
   // Answers the message dialog; called on the asking thread. Unset: the dialog answers false.
   std::function<bool(std::string_view message)> dialog_answer;
 
@@ -102,6 +118,9 @@ class FakeShell : public Shell {
 
  private:
   void record(ShellCall call);
+  void post(std::function<void()> task);
+  // An exit request reaches the run-event handler when the loop turns.
+  void raise_exit_request(std::optional<int> code);
 
   StateRegistry registry_;
   SystemClock system_clock_;
@@ -111,6 +130,7 @@ class FakeShell : public Shell {
   std::condition_variable threads_done_;
   std::vector<ShellCall> calls_;
   int running_threads_ = 0;
+  std::deque<std::function<void()>> posted_;  // guarded by mutex_
 };
 
 }  // namespace tavelin::testing

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QObject>
+#include <QProcess>
+
+#include "shell/qt/host_protocol.h"
+
+namespace tavelin::qt {
+
+// One run of the window host, spoken to over its standard input and output. Lives on the event
+// loop. When the host ends, dies or talks nonsense it reports `on_lost` once and is done; a
+// later window needs a new run.
+class HostProcess : public QObject {
+ public:
+  struct Callbacks {
+    std::function<void(const host_protocol::HostMessage&)> on_message;
+    std::function<void(const std::string& reason)> on_lost;
+  };
+
+  HostProcess(const QString& program, host_protocol::ProgramHello hello, Callbacks callbacks);
+  ~HostProcess() override;
+
+  void send(const host_protocol::ProgramMessage& message);
+  // Ends the conversation: the host closes its windows and exits by itself. Nothing is reported
+  // any more, and this object deletes itself once the host has ended (or was killed after a
+  // while), so the caller drops its pointer.
+  void close();
+  // Waits, at quit, for a closed host to end so that its pages' storage reaches the disk.
+  void wait_for_end(int milliseconds);
+
+ private:
+  void read_lines();
+  void lose(const std::string& reason);
+
+  QProcess process_;
+  Callbacks callbacks_;
+  host_protocol::HostReader reader_;
+  QByteArray buffer_;
+  bool done_ = false;
+};
+
+}  // namespace tavelin::qt

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+
+#include "config/app_context.h"
+#include "os/result.h"
+#include "shell/qt/host_protocol.h"
+#include "shell/qt/program/host_process.h"
+#include "shell/window_events.h"
+
+namespace tavelin::qt {
+
+// The program's windows by label: their definitions and last reported state, and the window
+// host that shows them. The host runs only while a window needs it: a window built hidden is
+// only recorded, and the host starts when a window is first shown.
+//
+// Queries are answered from the record under a lock, from any thread; every change runs on the
+// event loop.
+class WindowManager : public QObject {
+ public:
+  struct Callbacks {
+    std::function<void(const host_protocol::PageRequest&)> on_page_request;
+    std::function<void(const std::string& label)> on_window_destroyed;
+    // The last window was destroyed as the program asked.
+    std::function<void()> on_last_window_gone;
+  };
+
+  WindowManager(QString host_program, host_protocol::ProgramHello hello, Callbacks callbacks);
+  ~WindowManager() override;
+
+  // Any thread.
+  bool has(std::string_view label) const;
+  std::vector<std::string> labels() const;
+  Result<WindowStateFlags> state(std::string_view label) const;
+
+  // Event loop only.
+  WindowBuildResult build(const WindowDefinition& definition);
+  Status show(std::string_view label);
+  Status hide(std::string_view label);
+  Status focus(std::string_view label);
+  Status set_title(std::string_view label, std::string_view title);
+  void destroy(const std::string& label);
+  void set_handler(std::string_view label, WindowEventHandler handler);
+  void send(const host_protocol::ProgramMessage& message);
+  // At quit: closes the host and gives it a moment to put its pages' storage on the disk.
+  void close_host_and_wait(int milliseconds);
+
+ private:
+  struct Entry {
+    WindowDefinition definition;
+    WindowStateFlags state;
+    WindowEventHandler handler;
+    bool in_host = false;
+  };
+
+  void remove(const std::string& label, bool by_request);
+  void create_in_host(const std::string& label, bool visible);
+  HostProcess& host();
+  void on_host_message(const host_protocol::HostMessage& message);
+  void on_report(const host_protocol::WindowReport& report);
+  void on_host_lost(const std::string& reason);
+  void retire_host();
+  void deliver(const WindowEventHandler& handler, WindowEvent::Kind kind, WindowStateFlags state);
+
+  const QString host_program_;
+  const host_protocol::ProgramHello hello_;
+  Callbacks callbacks_;
+  mutable std::mutex mutex_;  // guards entries_ for the queries of other threads
+  std::map<std::string, Entry, std::less<>> entries_;
+  HostProcess* host_ = nullptr;
+};
+
+}  // namespace tavelin::qt

@@ -1,0 +1,163 @@
+#include "shell/qt/web/window_host.h"
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
+
+#include "shell/qt/web/asset_scheme.h"
+#include "shell/qt/web/own_origin.h"
+
+namespace tavelin::web {
+
+namespace hp = host_protocol;
+using Kind = hp::WindowReport::Kind;
+
+namespace {
+
+void log_line(const std::string& text) { std::fprintf(stderr, "[Host] %s\n", text.c_str()); }
+
+QIcon icon_from(const hp::Icon& icon) {
+  if (icon.rgba.empty()) return {};
+  QImage image(icon.rgba.data(), static_cast<int>(icon.width), static_cast<int>(icon.height),
+               static_cast<int>(icon.width * 4), QImage::Format_RGBA8888);
+  return QIcon(QPixmap::fromImage(image.copy()));
+}
+
+}  // namespace
+
+WindowHost::WindowHost(HostChannel& channel) : channel_(channel) {}
+
+WindowHost::~WindowHost() {
+  // Pages go before their profile, or the engine keeps the profile's storage half-closed.
+  windows_.clear();
+  delete profile_;
+}
+
+void WindowHost::on_line(const std::string& line) {
+  auto message = reader_.read(line);
+  if (!message) {
+    log_line("ignored a message from the program: " + message.error().text);
+    if (message.error().kind != hp::ReadError::Kind::UnknownType) QApplication::exit(2);
+    return;
+  }
+  std::visit([this](const auto& m) { handle(m); }, *message);
+}
+
+void WindowHost::handle(const hp::ProgramHello& hello) {
+  profile_ = new QWebEngineProfile(QStringLiteral("tavelin"));
+  profile_->setPersistentStoragePath(QString::fromStdString(hello.storage_folder));
+  profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+  profile_->installUrlSchemeHandler(kScheme, new AssetScheme(profile_));
+  profile_->setUrlRequestInterceptor(new OffOriginBlocker(profile_));
+  profile_->scripts()->insert(transport_script());
+  QApplication::setWindowIcon(icon_from(hello.icon));
+  send(hp::HostHello{});
+}
+
+void WindowHost::handle(const hp::CreateWindow& create) {
+  const std::string label = create.window.label;
+  if (windows_.count(label) != 0) {
+    log_line("a window \"" + label + "\" exists already");
+    return;
+  }
+  auto window = std::make_unique<WebWindow>(
+      create.window, profile_, [this, label](const QString& text) { on_page_text(label, text); },
+      [this, label](Kind kind) { report(label, kind); });
+  window->place(create.window, find(create.window.parent));
+  WebWindow* shown = window.get();
+  windows_.emplace(label, std::move(window));
+  if (create.window.visible) shown->show_and_raise();
+}
+
+void WindowHost::handle(const hp::WindowCommand& command) {
+  WebWindow* window = find(command.label);
+  if (!window) return;
+  switch (command.op) {
+    case hp::WindowCommand::Op::Show:
+      window->show_and_raise();
+      break;
+    case hp::WindowCommand::Op::Hide:
+      window->hide();
+      break;
+    case hp::WindowCommand::Op::Focus:
+      window->raise();
+      window->activateWindow();
+      break;
+    case hp::WindowCommand::Op::Destroy:
+      destroy(command.label);
+      break;
+  }
+}
+
+void WindowHost::handle(const hp::SetTitle& set_title) {
+  if (WebWindow* window = find(set_title.label)) window->setWindowTitle(QString::fromStdString(set_title.title));
+}
+
+void WindowHost::handle(const hp::Reply& reply) {
+  WebWindow* window = find(reply.label);
+  if (!window) return;
+  hp::Json answer = {{"id", reply.id}, {"ok", reply.ok}};
+  answer[reply.ok ? "value" : "error"] = reply.value;
+  window->deliver(QString::fromStdString(answer.dump(-1, ' ', false, hp::Json::error_handler_t::replace)));
+}
+
+void WindowHost::handle(const hp::PageEvent& event) {
+  WebWindow* window = find(event.label);
+  if (!window) return;
+  hp::Json message = {{"event", event.event}, {"eventId", event.event_id}, {"payload", event.payload}};
+  window->deliver(QString::fromStdString(message.dump(-1, ' ', false, hp::Json::error_handler_t::replace)));
+}
+
+void WindowHost::on_page_text(const std::string& label, const QString& text) {
+  WebWindow* window = find(label);
+  // Only a page of the own origin speaks for a window; another could have taken the frame.
+  if (!window || !is_own_origin(window->page()->url())) return;
+  const QByteArray bytes = text.toUtf8();
+  if (static_cast<std::size_t>(bytes.size()) > hp::kMaxLineBytes / 2) {
+    log_line("dropped a request of " + std::to_string(bytes.size()) + " bytes from \"" + label + "\"");
+    return;
+  }
+  hp::Json request = hp::Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+  if (!request.is_object() || !request.contains("id") || !request.contains("cmd") || !request["cmd"].is_string() ||
+      !(request["id"].is_number() || request["id"].is_string())) {
+    log_line("dropped an unreadable request from \"" + label + "\"");
+    return;
+  }
+  send(hp::PageRequest{label, request["id"], request["cmd"].get<std::string>(),
+                       request.contains("args") ? request["args"] : hp::Json::object()});
+}
+
+void WindowHost::report(const std::string& label, Kind kind) {
+  WebWindow* window = find(label);
+  if (!window) return;
+  send(hp::WindowReport{label, kind, window->state()});
+}
+
+void WindowHost::destroy(const std::string& label) {
+  auto found = windows_.find(label);
+  if (found == windows_.end()) return;
+  std::unique_ptr<WebWindow> window = std::move(found->second);
+  windows_.erase(found);
+  window->hide();
+  // Deleted on the loop: the window may be inside one of its own event handlers right now.
+  window.release()->deleteLater();
+  send(hp::WindowReport{label, Kind::Destroyed, {}});
+  if (windows_.empty()) QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
+}
+
+WebWindow* WindowHost::find(const std::string& label) const {
+  auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second.get();
+}
+
+void WindowHost::send(const hp::HostMessage& message) {
+  if (!channel_.send(hp::write_message(message))) QApplication::exit(0);
+}
+
+}  // namespace tavelin::web

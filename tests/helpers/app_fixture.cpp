@@ -1,0 +1,31 @@
+#include "helpers/app_fixture.h"
+
+#include "app/run_app.h"
+
+namespace tavelin::testing {
+
+void AppTest::SetUp() {
+  SchedulerTest::SetUp();
+  shell_.app_context = small_context();
+  shell_.state().manage(std::make_shared<WindowLifecycleState>());
+  shell_.run_event_handler = [this](RunEvent& event) { on_run_event(shell_, event); };
+}
+
+std::vector<std::string> AppTest::window_calls() const {
+  std::vector<std::string> found;
+  for (const auto& call : shell_.calls_of("window")) found.push_back(call.first + " " + call.second);
+  return found;
+}
+
+std::vector<std::string> AppTest::notification_bodies() const {
+  std::vector<std::string> found;
+  for (const auto& call : shell_.calls_of("notification")) found.push_back(call.second);
+  return found;
+}
+
+void AppTest::settle(int other_threads) {
+  EXPECT_TRUE(shell_.wait_for_thread_count(other_threads));
+  shell_.run_posted();
+}
+
+}  // namespace tavelin::testing
