@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/texts.h"
 #include "app/tray.h"
 #include "app/tray_tooltip.h"
 #include "app/window_lifecycle.h"
+#include "base/texts.h"
 #include "scheduler/scheduler_state.h"
 
 namespace tavelin {
@@ -15,6 +15,8 @@ bool has_minimized_flag(const std::vector<std::string>& args) {
 }
 
 Status setup_app(Shell& app) {
+  // Before anything can print: a print's watcher refreshes the tooltip through this hook.
+  manage_tray_tooltip_refresh(app);
   restore_scheduler(app);
   if (app.has_window(kMainWindowLabel)) attach_main_window_events(app);
 

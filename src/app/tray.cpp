@@ -1,6 +1,6 @@
 #include "app/tray.h"
 
-#include "app/texts.h"
+#include "base/texts.h"
 #include "app/tray_tooltip.h"
 #include "app/window_lifecycle.h"
 #include "os/fatal.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/texts.h"
+#include "base/texts.h"
 #include "scheduler/scheduler_state.h"
 
 namespace tavelin {

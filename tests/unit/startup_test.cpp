@@ -8,7 +8,7 @@
 
 #include "app/run_app.h"
 #include "app/setup_app.h"
-#include "app/texts.h"
+#include "base/texts.h"
 #include "fakes/fake_app_builder.h"
 #include "helpers/app_fixture.h"
 
