@@ -86,6 +86,17 @@ TEST_F(StartUpTest, HandsTheProgramToTheShellInOrderAndEndsWithTheGrantedCode) {
   EXPECT_FALSE(builder_.command_handler(shell_, "no_such_command", Json::object(), reply));
 }
 
+TEST_F(StartUpTest, TheExitRequestOfAHideIsRefusedAndTheNextQuitEndsTheProgram) {
+  const int code = start([](FakeShell& shell) {
+    shell.deliver_window_event("main", {WindowEvent::Kind::CloseRequested, {false, true, true}});
+    shell.tray->on_menu_event("quit");
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(shell_.refused_exits, 1);
+  EXPECT_EQ(builder_.run_events,
+            (std::vector<std::string>{"Ready", "ExitRequested", "ExitRequested", "Exit"}));
+}
+
 TEST_F(StartUpTest, WithoutAGrantedExitRequestTheLoopKeepsRunning) {
   EXPECT_EQ(start(), FakeAppBuilder::kStillRunning);
   EXPECT_EQ(builder_.run_events, (std::vector<std::string>{"Ready"}));
