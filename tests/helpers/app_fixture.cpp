@@ -14,7 +14,8 @@ void AppTest::SetUp() {
 
 std::vector<std::string> AppTest::window_calls() const {
   std::vector<std::string> found;
-  for (const auto& call : shell_.calls_of("window")) found.push_back(call.first + " " + call.second);
+  for (const auto& call : shell_.calls_of("window"))
+    found.push_back(call.first + " " + call.second);
   return found;
 }
 

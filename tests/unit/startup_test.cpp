@@ -242,6 +242,17 @@ TEST_F(SetupTest, AfterAMinimizedStartTheFirstToggleShowsTheSameWindow) {
   EXPECT_EQ(shell_.calls_of("tooltip").back().first, "Tavelin\r\nTimer: Disabled");
 }
 
+TEST_F(SetupTest, ShowingAndFocusingFailuresAreDropped) {
+  shell_.window_op_error = "host busy";
+  ASSERT_TRUE(shell_.build_window(main_window_definition()));
+  ASSERT_TRUE(setup_app(shell_));
+  EXPECT_EQ(window_calls(),
+            (std::vector<std::string>{"build main", "handler main", "show main", "focus main"}));
+  EXPECT_TRUE(shell_.tray.has_value());
+  EXPECT_EQ(shell_.calls_of("tooltip").size(), 1u);
+  EXPECT_TRUE(shell_.calls_of("stderr").empty());
+}
+
 using SetupDeathTest = SetupTest;
 
 TEST_F(SetupDeathTest, AConfigurationWithoutADefaultIconIsFatal) {

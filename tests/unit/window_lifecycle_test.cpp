@@ -331,6 +331,20 @@ TEST_F(WindowLifecycleTest, ADestructionThatFailsLeavesTheWindowHideableAgain) {
   EXPECT_FALSE(shell_.has_window("main"));
 }
 
+TEST_F(WindowLifecycleTest, FailingWindowOperationsAreDroppedAndTheNextStepStillRuns) {
+  start_visible();
+  shell_.window_op_error = "host busy";
+  toggle();  // the visibility query fails: shown, not built
+  EXPECT_EQ(new_window_calls(), (Lines{"show main", "focus main"}));
+  event(Kind::CloseRequested, kShown);  // the hide fails: destroyed all the same
+  EXPECT_EQ(new_window_calls(), (Lines{"hide main", "destroy main"}));
+  EXPECT_TRUE(lifecycle().hidden_to_tray);
+  settle();
+  EXPECT_FALSE(shell_.has_window("main"));
+  EXPECT_EQ(shell_.refused_exits, 1);
+  EXPECT_TRUE(shell_.calls_of("stderr").empty());
+}
+
 using WindowLifecycleDeathTest = WindowLifecycleTest;
 
 TEST_F(WindowLifecycleDeathTest, ACloseWithoutTheScheduleStateIsFatal) {
