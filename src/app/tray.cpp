@@ -30,7 +30,8 @@ void on_tray_menu_event(Shell& app, std::string_view item_id) {
 }
 
 void on_tray_icon_event(Shell& app, const TrayIconEvent& event) {
-  if (event.kind == TrayIconEvent::Kind::DoubleClick && event.button == TrayIconEvent::Button::Left) {
+  if (event.kind == TrayIconEvent::Kind::DoubleClick &&
+      event.button == TrayIconEvent::Button::Left) {
     toggle_main_window(app);
   }
 }

@@ -14,15 +14,15 @@ std::shared_ptr<WindowLifecycleState> lifecycle(Shell& app) {
 
 std::string rebuild_error_line(Shell& app, const WindowBuildError& error) {
   const char* key = error.stage == WindowBuildError::Stage::FromConfig ? "backend.errorFromConfig"
-                                                                        : "backend.errorBuildWindow";
+                                                                       : "backend.errorBuildWindow";
   return "[Tray] " + translate(app, key, {{"err", error.text}});
 }
 
 }  // namespace
 
 void attach_main_window_events(Shell& app) {
-  app.set_window_event_handler(kMainWindowLabel,
-                               [&app](const WindowEvent& event) { on_main_window_event(app, event); });
+  app.set_window_event_handler(
+      kMainWindowLabel, [&app](const WindowEvent& event) { on_main_window_event(app, event); });
 }
 
 void on_main_window_event(Shell& app, const WindowEvent& event) {

@@ -64,6 +64,7 @@ Status window_missing(std::string_view label) {
 
 Status FakeShell::show_window(std::string_view label) {
   record({"window", "show", std::string(label), nullptr});
+  if (window_op_error) return failure(*window_op_error);
   std::lock_guard lock(window_mutex);
   auto found = windows.find(label);
   if (found == windows.end()) return window_missing(label);
@@ -81,6 +82,7 @@ Status FakeShell::set_window_title(std::string_view label, std::string_view titl
 
 Status FakeShell::hide_window(std::string_view label) {
   record({"window", "hide", std::string(label), nullptr});
+  if (window_op_error) return failure(*window_op_error);
   std::lock_guard lock(window_mutex);
   auto found = windows.find(label);
   if (found == windows.end()) return window_missing(label);
@@ -90,6 +92,7 @@ Status FakeShell::hide_window(std::string_view label) {
 
 Status FakeShell::focus_window(std::string_view label) {
   record({"window", "focus", std::string(label), nullptr});
+  if (window_op_error) return failure(*window_op_error);
   std::lock_guard lock(window_mutex);
   auto found = windows.find(label);
   if (found == windows.end()) return window_missing(label);
@@ -121,6 +124,7 @@ Status FakeShell::destroy_window(std::string_view label) {
 }
 
 Result<bool> FakeShell::is_window_minimized(std::string_view label) {
+  if (window_op_error) return failure(*window_op_error);
   std::lock_guard lock(window_mutex);
   auto found = windows.find(label);
   if (found == windows.end()) return std::unexpected(window_missing(label).error());
@@ -128,6 +132,7 @@ Result<bool> FakeShell::is_window_minimized(std::string_view label) {
 }
 
 Result<bool> FakeShell::is_window_visible(std::string_view label) {
+  if (window_op_error) return failure(*window_op_error);
   std::lock_guard lock(window_mutex);
   auto found = windows.find(label);
   if (found == windows.end()) return std::unexpected(window_missing(label).error());

@@ -101,6 +101,8 @@ class FakeShell : public Shell {
   std::mutex window_mutex;
   std::optional<WindowBuildError> build_error;  // every build_window fails with this
   std::optional<std::string> destroy_error;     // every destroy_window fails with this
+  // Every show, hide and focus, and every minimised and visible query, fails with this.
+  std::optional<std::string> window_op_error;
   // Called by build_window before it adds the window, outside the window lock.
   std::function<void(const WindowDefinition&)> on_build;
   std::optional<TrayDefinition> tray;

@@ -1,6 +1,7 @@
 #include "helpers/app_fixture.h"
 
 #include "app/run_app.h"
+#include "app/setup_app.h"
 
 namespace tavelin::testing {
 
@@ -13,8 +14,23 @@ void AppTest::SetUp() {
 
 std::vector<std::string> AppTest::window_calls() const {
   std::vector<std::string> found;
-  for (const auto& call : shell_.calls_of("window")) found.push_back(call.first + " " + call.second);
+  for (const auto& call : shell_.calls_of("window"))
+    found.push_back(call.first + " " + call.second);
   return found;
+}
+
+void AppTest::start_visible() {
+  ASSERT_TRUE(shell_.build_window(main_window_definition()));
+  ASSERT_TRUE(setup_app(shell_));
+  ASSERT_TRUE(*shell_.is_window_visible("main"));
+  new_window_calls();
+}
+
+std::vector<std::string> AppTest::new_window_calls() {
+  auto all = window_calls();
+  std::vector<std::string> fresh(all.begin() + static_cast<long>(window_calls_seen_), all.end());
+  window_calls_seen_ = all.size();
+  return fresh;
 }
 
 std::vector<std::string> AppTest::notification_bodies() const {

@@ -37,11 +37,18 @@ class AppTest : public SchedulerTest {
   void SetUp() override;
 
   WindowLifecycleState& lifecycle() { return *shell_.state().get<WindowLifecycleState>(); }
-  // The program's calls of one kind, each as "<first> <second>".
+  // State V: the shell built "main" hidden, as at start, and setup showed it.
+  void start_visible();
+  // The window operations, each as "<operation> <label>": all of them, or those since the last
+  // call of new_window_calls.
   std::vector<std::string> window_calls() const;
+  std::vector<std::string> new_window_calls();
   std::vector<std::string> notification_bodies() const;
   // Waits for the program's threads (the scheduler's excepted) and turns the event loop.
   void settle(int other_threads = 0);
+
+ private:
+  std::size_t window_calls_seen_ = 0;
 };
 
 }  // namespace tavelin::testing

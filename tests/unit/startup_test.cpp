@@ -86,6 +86,17 @@ TEST_F(StartUpTest, HandsTheProgramToTheShellInOrderAndEndsWithTheGrantedCode) {
   EXPECT_FALSE(builder_.command_handler(shell_, "no_such_command", Json::object(), reply));
 }
 
+TEST_F(StartUpTest, TheExitRequestOfAHideIsRefusedAndTheNextQuitEndsTheProgram) {
+  const int code = start([](FakeShell& shell) {
+    shell.deliver_window_event("main", {WindowEvent::Kind::CloseRequested, {false, true, true}});
+    shell.tray->on_menu_event("quit");
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(shell_.refused_exits, 1);
+  EXPECT_EQ(builder_.run_events,
+            (std::vector<std::string>{"Ready", "ExitRequested", "ExitRequested", "Exit"}));
+}
+
 TEST_F(StartUpTest, WithoutAGrantedExitRequestTheLoopKeepsRunning) {
   EXPECT_EQ(start(), FakeAppBuilder::kStillRunning);
   EXPECT_EQ(builder_.run_events, (std::vector<std::string>{"Ready"}));
@@ -229,6 +240,17 @@ TEST_F(SetupTest, AfterAMinimizedStartTheFirstToggleShowsTheSameWindow) {
   EXPECT_TRUE(*shell_.is_window_visible("main"));
   EXPECT_EQ(notification_bodies(), std::vector<std::string>{"App started in the background"});
   EXPECT_EQ(shell_.calls_of("tooltip").back().first, "Tavelin\r\nTimer: Disabled");
+}
+
+TEST_F(SetupTest, ShowingAndFocusingFailuresAreDropped) {
+  shell_.window_op_error = "host busy";
+  ASSERT_TRUE(shell_.build_window(main_window_definition()));
+  ASSERT_TRUE(setup_app(shell_));
+  EXPECT_EQ(window_calls(),
+            (std::vector<std::string>{"build main", "handler main", "show main", "focus main"}));
+  EXPECT_TRUE(shell_.tray.has_value());
+  EXPECT_EQ(shell_.calls_of("tooltip").size(), 1u);
+  EXPECT_TRUE(shell_.calls_of("stderr").empty());
 }
 
 using SetupDeathTest = SetupTest;
