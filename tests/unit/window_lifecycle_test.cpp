@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/setup_app.h"
-#include "app/texts.h"
+#include "base/texts.h"
 #include "helpers/app_fixture.h"
 #include "scheduler/schedule_control.h"
 
