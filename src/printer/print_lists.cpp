@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "os/path_text.h"
 #include "os/paths.h"
 #include "os/printers.h"
 #include "os/utf8.h"
@@ -26,7 +27,7 @@ Result<std::vector<std::string>> list_resources(Shell& app) {
   if (!std::filesystem::exists(folder, error) || error) return std::vector<std::string>{};
 
   std::filesystem::directory_iterator entries(folder, error);
-  if (error) return failure(os_error_text(error.value()));
+  if (error) return failure(os_error_text(error));
 
   std::vector<std::string> names;
   for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
@@ -34,9 +35,9 @@ Result<std::vector<std::string>> list_resources(Shell& app) {
     std::error_code entry_error;
     if (!std::filesystem::is_regular_file(path, entry_error) || entry_error) continue;
     if (path.extension() != ".pdf") continue;
-    auto name = path.filename().string();
-    if (to_valid_utf8(name) != name) continue;
-    names.push_back(std::move(name));
+    auto name = path_to_unicode(path.filename());
+    if (!name) continue;
+    names.push_back(std::move(*name));
   }
   return names;
 }

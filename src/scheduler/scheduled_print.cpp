@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/texts.h"
+#include "os/path_text.h"
 #include "app/tray_tooltip.h"
 #include "printer/last_print.h"
 #include "printer/print_engine.h"
@@ -22,9 +23,9 @@ Result<std::filesystem::path> scheduled_document_path(Shell& app, const std::str
   if (!exe) return failure(exe.error());
   const std::filesystem::path folder = exe->parent_path();
   if (folder.empty()) return failure(std::string(kNoParentFolderText));
-  const std::filesystem::path full = folder / "resources" / document;
+  const std::filesystem::path full = folder / "resources" / path_from_utf8(document);
   auto not_found = [&] {
-    return failure(translate(app, "backend.errorFileNotFound", {{"path", full.string()}}));
+    return failure(translate(app, "backend.errorFileNotFound", {{"path", path_to_utf8(full)}}));
   };
   if (!is_plain_document_name(document)) return not_found();
   std::error_code error;
@@ -39,7 +40,7 @@ Status start_scheduled_print(Shell& app, const std::string& printer, const std::
   auto path = scheduled_document_path(app, document);
   if (!path) return failure(path.error());
 
-  auto child = start_print_process(*engine, printer, path->string());
+  auto child = start_print_process(*engine, printer, path_to_utf8(*path));
   if (!child) {
     return failure(translate(app, "backend.errorStartPrintProcess", {{"err", child.error()}}));
   }

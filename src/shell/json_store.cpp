@@ -1,8 +1,5 @@
 #include "shell/json_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "os/atomic_file.h"
+#include "os/path_text.h"
 #include "os/paths.h"
 
 namespace tavelin {
@@ -17,86 +16,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string describe(std::string_view what, const fs::path& path, int error_number) {
-  return std::string(what) + " " + path.string() + ": " + os_error_text(error_number);
+std::string describe(std::string_view what, const fs::path& path, const std::error_code& error) {
+  return std::string(what) + " " + path_to_utf8(path) + ": " + os_error_text(error);
 }
 
-// Owns a file descriptor.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { close(); }
-  int get() const { return fd_; }
-  int close() {
-    if (fd_ < 0) return 0;
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
-
-Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return failure(os_error_text(errno));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
-}
-
-Status write_file_durably(const fs::path& target, std::string_view bytes) {
-  const fs::path folder = target.parent_path();
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return failure(describe("cannot create folder", folder, error.value()));
-
-  // Replacing the file by rename would also replace one the user made read-only.
-  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
-    return failure(describe("cannot write", target, errno));
-  }
-
-  const fs::path temporary = target.string() + ".tmp-" + std::to_string(::getpid());
-  Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd.get() < 0) return failure(describe("cannot create", temporary, errno));
-
-  auto fail = [&](std::string_view what, int error_number) {
-    fd.close();
-    ::unlink(temporary.c_str());
-    return failure(describe(what, temporary, error_number));
-  };
-  if (auto written = write_all(fd.get(), bytes); !written) {
-    fd.close();
-    ::unlink(temporary.c_str());
-    return failure("cannot write " + temporary.string() + ": " + written.error());
-  }
-  if (::fsync(fd.get()) != 0) return fail("cannot flush", errno);
-  if (fd.close() != 0) return fail("cannot close", errno);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int error_number = errno;
-    ::unlink(temporary.c_str());
-    return failure(describe("cannot replace", target, error_number));
-  }
-
-  // The rename itself reaches the disk only with the folder.
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-  return {};
-}
+std::error_code errno_code() { return std::error_code(errno, std::generic_category()); }
 
 Result<std::string> read_file(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) return failure(describe("cannot read", file, errno));
+  if (!in) return failure(describe("cannot read", file, errno_code()));
   std::ostringstream content;
   content << in.rdbuf();
-  if (in.bad()) return failure(describe("cannot read", file, errno));
+  if (in.bad()) return failure(describe("cannot read", file, errno_code()));
   return content.str();
 }
 
@@ -104,12 +35,13 @@ Status move_aside(const fs::path& file) {
   const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
-  const fs::path aside = file.string() + ".corrupt-" + std::to_string(millis);
-  if (::rename(file.c_str(), aside.c_str()) != 0) {
-    return failure(describe("cannot move aside", file, errno));
-  }
+  fs::path aside = file;
+  aside += ".corrupt-" + std::to_string(millis);
+  std::error_code error;
+  fs::rename(file, aside, error);
+  if (error) return failure(describe("cannot move aside", file, error));
   std::fprintf(stderr, "[Store] %s is not a JSON object; kept as %s, starting empty\n",
-               file.c_str(), aside.c_str());
+               path_to_utf8(file).c_str(), path_to_utf8(aside).c_str());
   return {};
 }
 
@@ -153,7 +85,7 @@ Status JsonStore::save() {
     std::lock_guard lock(entries_mutex_);
     text = dump_pretty(Json(entries_));
   }
-  return write_file_durably(file_, text);
+  return replace_file_atomically(file_, text);
 }
 
 JsonStorePlugin::JsonStorePlugin(fs::path data_folder) : data_folder_(std::move(data_folder)) {}
@@ -174,10 +106,12 @@ Result<std::shared_ptr<JsonStore>> JsonStorePlugin::load(const fs::path& file) {
   const bool cannot_exist = error == std::errc::no_such_file_or_directory ||
                             error == std::errc::not_a_directory;
   if (error && !cannot_exist) {
-    return failure(describe("cannot read", file, error.value()));
+    return failure(describe("cannot read", file, error));
   }
   if (!fs::exists(status)) return std::make_shared<JsonStore>(file, Json::object_t{});
-  if (fs::is_directory(status)) return failure(describe("cannot read", file, EISDIR));
+  if (fs::is_directory(status)) {
+    return failure(describe("cannot read", file, std::make_error_code(std::errc::is_a_directory)));
+  }
 
   auto text = read_file(file);
   if (!text) return failure(text.error());

@@ -35,6 +35,7 @@ TEST(StateRegistryDeathTest, SecondRegistrationAndMissingValueAreFatal) {
   EXPECT_EXIT(registry.get<Other>(), ::testing::ExitedWithCode(101), "not managed");
 }
 
+#ifndef _WIN32  // Windows has its own rule, tested with the Windows layer.
 TEST(UserDataFolder, FollowsTheXdgRules) {
   struct Case {
     const char* xdg;
@@ -55,6 +56,7 @@ TEST(UserDataFolder, FollowsTheXdgRules) {
     EXPECT_EQ(folder ? std::optional<std::string>(folder->string()) : std::nullopt, c.expected);
   }
 }
+#endif
 
 TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {
   const std::string r = "\xEF\xBF\xBD";
