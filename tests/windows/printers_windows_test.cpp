@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "os/printers.h"
 #include "os/printers_windows.h"
 #include "printer/print_lists.h"
 #include "windows/windows_fixture.h"
