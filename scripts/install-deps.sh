@@ -11,6 +11,8 @@ packages=(
   cups-daemon cups-client cups-filters poppler-utils
   xvfb xauth trayer xdotool dbus dbus-user-session notification-daemon
   nodejs chromium python3
+  # the Windows build of the core and its tests, run under Wine
+  g++-mingw-w64-x86-64-posix wine wine64
   # Chinese glyphs for the pages as the browser tests render them
   fonts-wqy-microhei
 )
