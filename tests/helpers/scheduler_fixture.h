@@ -43,6 +43,17 @@ class SchedulerTest : public ShellTest {
     return found;
   }
 
+  // What a print's watcher reported, in order: tooltips, events and notifications.
+  static std::vector<ShellCall> reports(const FakeShell& shell) {
+    std::vector<ShellCall> found;
+    for (const auto& call : shell.calls()) {
+      if (call.kind == "tooltip" || call.kind == "event" || call.kind == "notification") {
+        found.push_back(call);
+      }
+    }
+    return found;
+  }
+
   ScopedTimeZone zone_{kBerlinTime};
 };
 

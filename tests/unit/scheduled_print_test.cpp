@@ -58,17 +58,6 @@ class ScheduledPrintTest : public SchedulerTest {
     ASSERT_TRUE(shell.wait_for_threads());
   }
 
-  // What the watcher reported, in order: tooltips, events and notifications.
-  static std::vector<ShellCall> reports(const FakeShell& shell) {
-    std::vector<ShellCall> found;
-    for (const auto& call : shell.calls()) {
-      if (call.kind == "tooltip" || call.kind == "event" || call.kind == "notification") {
-        found.push_back(call);
-      }
-    }
-    return found;
-  }
-
   PrivateCups cups_;
   TempDir runtime_;
   ScopedEnv env_;

@@ -67,12 +67,13 @@ TEST_F(PrintFlowWindows, AManualPrintIsRecordedAnnouncedAndNotified) {
   ASSERT_TRUE(std::regex_match(*answer, pid, std::regex(R"(Print task started \(PID: (\d+)\))")));
   ASSERT_TRUE(shell_.wait_for_threads());
 
-  EXPECT_EQ(shell_.calls(),
-            (std::vector<ShellCall>{
-                {"stdout", "[Printer] 打印进程已启动，PID: " + pid[1].str(), "", nullptr},
-                {"event", "print-completed", "", Json{{"printer", "B\xC3\xBCro \"2\""}, {"source", "manual"}}},
-                shell_.calls_of("tooltip").at(0),
-                {"notification", "Tavelin", "Print task completed", nullptr}}));
+  const auto calls = shell_.calls();
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0], (ShellCall{"stdout", "[Printer] 打印进程已启动，PID: " + pid[1].str(), "", nullptr}));
+  EXPECT_EQ(calls[1], (ShellCall{"event", "print-completed", "",
+                                 Json{{"printer", "B\xC3\xBCro \"2\""}, {"source", "manual"}}}));
+  EXPECT_EQ(calls[2].kind, "tooltip");
+  EXPECT_EQ(calls[3], (ShellCall{"notification", "Tavelin", "Print task completed", nullptr}));
   EXPECT_EQ(stored("last_print_printer"), "B\xC3\xBCro \"2\"");
   EXPECT_EQ(stored("last_print_time"), 1'765'000'000'123u);
   EXPECT_EQ((*received())["shell"],
@@ -130,16 +131,6 @@ class ScheduledPrintWindows : public SchedulerTest {
     ASSERT_TRUE(shell_.wait_for_thread_count(1));
   }
 
-  std::vector<ShellCall> reports() const {
-    std::vector<ShellCall> found;
-    for (const auto& call : shell_.calls()) {
-      if (call.kind == "tooltip" || call.kind == "event" || call.kind == "notification") {
-        found.push_back(call);
-      }
-    }
-    return found;
-  }
-
   TempDir program_;
   const fs::path program_folder_ = program_.path() / path_from_utf8("Programme \xE6\xB5\x8B");
   ScopedEnv env_;
@@ -153,7 +144,7 @@ TEST_F(ScheduledPrintWindows, ADueRunPrintsAndReportsAsScheduled) {
   EXPECT_TRUE(out[2].starts_with("[Scheduler] 打印进程已启动，PID: ")) << out[2];
   EXPECT_EQ(out[3], "[Scheduler] 定时打印任务已提交");
   EXPECT_TRUE(lines("stderr").empty());
-  EXPECT_EQ(reports(),
+  EXPECT_EQ(reports(shell_),
             (std::vector<ShellCall>{
                 {"tooltip", "塔维灵\r\n定时: 已启用\r\n03-10 10:00 Office", "", nullptr},
                 {"event", "print-completed", "", Json{{"printer", "Office"}, {"source", "scheduled"}}},
@@ -169,7 +160,7 @@ TEST_F(ScheduledPrintWindows, AFailedRunOnlyNotifies) {
   set_stored("language", "en");
   env_.set("TAVELIN_TEST_ENGINE_EXIT", "4");
   run_first_cycle();
-  EXPECT_EQ(reports(), (std::vector<ShellCall>{{"notification", "Tavelin - Scheduled Print",
+  EXPECT_EQ(reports(shell_), (std::vector<ShellCall>{{"notification", "Tavelin - Scheduled Print",
                                                 "Scheduled print task failed, exit code: 4", nullptr}}));
   EXPECT_EQ(stored("last_print_printer"), Json());
   EXPECT_EQ(stored("last_scheduled_run_key"), "2025-03-03|Office|Nozzle.pdf|10:00");
