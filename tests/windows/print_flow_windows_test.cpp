@@ -1,8 +1,7 @@
 // The print flow on Windows: the engine written into the user's temporary folder at start, found
 // there by the lookup, started hidden with its command line, and its exit reported as the
 // program reports it, for a print the user starts and for a scheduled one.
-#include <regex>
-
+#include "helpers/print_reports.h"
 #include "helpers/scheduler_fixture.h"
 #include "os/engine_location.h"
 #include "printer/print_engine.h"
@@ -61,19 +60,9 @@ class PrintFlowWindows : public WindowsTest {
 TEST_F(PrintFlowWindows, AManualPrintIsRecordedAnnouncedAndNotified) {
   set_language("en");
   const std::string document = path_to_utf8(folder() / "A Page.pdf");
-  auto answer = print_pdf_async(shell_, document, "B\xC3\xBCro \"2\"");
-  ASSERT_TRUE(answer) << answer.error();
-  std::smatch pid;
-  ASSERT_TRUE(std::regex_match(*answer, pid, std::regex(R"(Print task started \(PID: (\d+)\))")));
-  ASSERT_TRUE(shell_.wait_for_threads());
-
-  const auto calls = shell_.calls();
-  ASSERT_EQ(calls.size(), 4u);
-  EXPECT_EQ(calls[0], (ShellCall{"stdout", "[Printer] 打印进程已启动，PID: " + pid[1].str(), "", nullptr}));
-  EXPECT_EQ(calls[1], (ShellCall{"event", "print-completed", "",
-                                 Json{{"printer", "B\xC3\xBCro \"2\""}, {"source", "manual"}}}));
-  EXPECT_EQ(calls[2].kind, "tooltip");
-  EXPECT_EQ(calls[3], (ShellCall{"notification", "Tavelin", "Print task completed", nullptr}));
+  const auto pid = print_and_wait(shell_, document, "B\xC3\xBCro \"2\"");
+  ASSERT_FALSE(pid.empty());
+  expect_manual_print_reported(shell_, pid, "B\xC3\xBCro \"2\"");
   EXPECT_EQ(stored("last_print_printer"), "B\xC3\xBCro \"2\"");
   EXPECT_EQ(stored("last_print_time"), 1'765'000'000'123u);
   EXPECT_EQ((*received())["shell"],
@@ -138,17 +127,7 @@ class ScheduledPrintWindows : public SchedulerTest {
 
 TEST_F(ScheduledPrintWindows, ADueRunPrintsAndReportsAsScheduled) {
   run_first_cycle();
-  const auto out = lines("stdout");
-  ASSERT_EQ(out.size(), 4u);
-  EXPECT_EQ(out[1], "[Scheduler] 触发定时打印: printer=Office, doc=Nozzle.pdf, time=10:00");
-  EXPECT_TRUE(out[2].starts_with("[Scheduler] 打印进程已启动，PID: ")) << out[2];
-  EXPECT_EQ(out[3], "[Scheduler] 定时打印任务已提交");
-  EXPECT_TRUE(lines("stderr").empty());
-  EXPECT_EQ(reports(shell_),
-            (std::vector<ShellCall>{
-                {"tooltip", "塔维灵\r\n定时: 已启用\r\n03-10 10:00 Office", "", nullptr},
-                {"event", "print-completed", "", Json{{"printer", "Office"}, {"source", "scheduled"}}},
-                {"notification", "塔维灵 - 定时打印", "定时打印任务已完成", nullptr}}));
+  expect_scheduled_print_reported("Nozzle.pdf");
   EXPECT_EQ(stored("last_scheduled_run_key"), "2025-03-03|Office|Nozzle.pdf|10:00");
   EXPECT_EQ(stored("last_print_printer"), "Office");
   const auto record = Json::parse(read_text_file(program_folder_ / "received.json"));
