@@ -7,6 +7,7 @@ bash "$root/scripts/build.sh"
 
 status=0
 (cd "$root/build" && ctest --output-on-failure -j "$(nproc)") || status=1
+bash "$root/scripts/test-desktop.sh" || status=1
 if [ -f "$root/scripts/test-ui.sh" ]; then
   bash "$root/scripts/test-ui.sh" || status=1
 fi
