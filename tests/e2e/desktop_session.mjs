@@ -82,6 +82,30 @@ export class DesktopSession {
 
   constructor() {
     this.programs = [];
+    this.helpers = [];
+  }
+
+  // A private session bus for this session's programs; stopped with the session.
+  async startBus() {
+    const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] });
+    this.helpers.push(bus);
+    this.busAddress = await new Promise((done, fail) => {
+      let text = '';
+      bus.stdout.on('data', (chunk) => {
+        text += chunk;
+        if (text.includes('\n')) done(text.trim());
+      });
+      bus.on('exit', () => fail(new Error('dbus-daemon ended at start')));
+    });
+  }
+
+  // A helper program on this session's display and bus, ended with the session.
+  helper(command, args) {
+    const child = spawn(command, args, { env: this.env(), stdio: ['ignore', 'pipe', 'ignore'] });
+    const run = { child, stdout: '' };
+    child.stdout.on('data', (chunk) => { run.stdout += chunk; });
+    this.helpers.push(child);
+    return run;
   }
 
   env() {
@@ -95,7 +119,7 @@ export class DesktopSession {
       XDG_RUNTIME_DIR: this.runtime,
       // No printer system and no session bus: this run must not touch the machine's.
       CUPS_SERVER: join(this.home, 'no-cups.sock'),
-      DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(this.home, 'no-bus')}`,
+      DBUS_SESSION_BUS_ADDRESS: this.busAddress ?? `unix:path=${join(this.home, 'no-bus')}`,
       QTWEBENGINE_DISABLE_SANDBOX: '1',
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${this.port}`,
       LANG: 'en_US.UTF-8',
@@ -172,6 +196,12 @@ export class DesktopSession {
 
   async stop() {
     await this.stopPrograms();
+    for (const child of this.helpers.reverse()) {
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill();
+        await new Promise((done) => child.on('exit', done));
+      }
+    }
     this.xvfb.kill();
     await new Promise((done) => (this.xvfb.exitCode !== null ? done() : this.xvfb.on('exit', done)));
     if (existsSync(this.home)) rmSync(this.home, { recursive: true, force: true });
