@@ -76,6 +76,29 @@ describe('the desktop program', () => {
       [false, 'Command no_such_command not found'],
     ]);
 
+    // What a broken or hostile page sends is dropped with a line; the channel keeps working, and
+    // no path reaches a file outside the compiled-in pages.
+    const probe = await main.evaluate(async () => {
+      window.__tavelinTransport.send('not json');
+      window.__tavelinTransport.send(JSON.stringify({ cmd: 'get_scheduler_config' }));
+      window.__tavelinTransport.send(JSON.stringify({ id: 9e9, cmd: 'x', args: 'y'.repeat(9 * 1024 * 1024) }));
+      const read = (path) => new Promise((done) => {
+        const request = new XMLHttpRequest();
+        request.open('GET', path);
+        request.onload = () => done(request.responseText.slice(0, 15));
+        request.onerror = () => done('error');
+        request.send();
+      });
+      return {
+        traversal: await read('/..%2f..%2f..%2fetc%2fpasswd'),
+        absolute: await read('/%2fetc%2fpasswd'),
+        answer: (await window.__tavelin.invoke('plugin:window|get_all_windows', {}))[0],
+      };
+    });
+    assert.deepEqual(probe, { traversal: '<!doctype html>', absolute: '<!doctype html>', answer: 'main' });
+    assert.match(run.stderr, /dropped an unreadable request/);
+    assert.match(run.stderr, /dropped a request of \d+ bytes/);
+
     const settings = await openSettings(session, main);
     const settingsAnswers = await invokeAll(settings, [
       ['plugin:autostart|is_enabled', {}],
