@@ -16,6 +16,8 @@ set +e
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 bash "$root/scripts/test-windows.sh" 2>&1 | tee "$logs/windows"
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+bash "$root/scripts/test-desktop.sh" 2>&1 | tee "$logs/desktop"
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 if [ -f "$root/scripts/test-ui.sh" ]; then
   bash "$root/scripts/test-ui.sh" 2>&1 | tee "$logs/ui"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
@@ -26,6 +28,11 @@ set -e
 native=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$logs/native" | tail -1)
 read -r native_failed native_total <<<"${native:-1 1}"
 summary=("native: $((native_total - native_failed)) passed, $native_failed failed")
+# node's test runner ends with "pass P" and "fail F" lines ("ℹ " or, in TAP, "# " before them).
+desktop_passed=$(sed -n -E 's/^(ℹ|#) pass ([0-9]+)$/\2/p' "$logs/desktop" | tail -1)
+desktop_failed=$(sed -n -E 's/^(ℹ|#) fail ([0-9]+)$/\2/p' "$logs/desktop" | tail -1)
+[ -n "$desktop_passed" ] || { desktop_passed=0; desktop_failed=1; }
+summary+=("desktop: $desktop_passed passed, ${desktop_failed:-1} failed")
 for part in windows ui; do
   [ -f "$logs/$part" ] || continue
   line=$(grep -E "^$part: [0-9]+ passed, [0-9]+ failed$" "$logs/$part" | tail -1)
