@@ -35,6 +35,8 @@ function freePort() {
   });
 }
 
+// Waits until `check` gives a true value; `what` (a text, or a function giving one at the end)
+// names it in the failure.
 export async function eventually(check, what, timeoutMs = 20000) {
   const deadline = Date.now() + timeoutMs;
   let last;
@@ -45,7 +47,10 @@ export async function eventually(check, what, timeoutMs = 20000) {
     } catch (error) {
       last = error;
     }
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`);
+    if (Date.now() > deadline) {
+      const name = typeof what === 'function' ? what() : what;
+      throw new Error(`timed out waiting for ${name}${last ? `: ${last.message}` : ''}`);
+    }
     await sleep(100);
   }
 }

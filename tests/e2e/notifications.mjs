@@ -36,7 +36,7 @@ export class NotificationBus {
 
   async start() {
     this.#bus = spawn('/usr/bin/dbus-daemon', ['--session', '--nofork', `--address=${this.address}`, '--print-address'],
-      { stdio: ['ignore', 'pipe', 'inherit'] });
+      { stdio: ['ignore', 'pipe', 'ignore'] });
     await firstLine(this.#bus, 'dbus-daemon');
     this.#server = spawn(serverProgram, [], {
       stdio: ['ignore', 'pipe', 'inherit'],

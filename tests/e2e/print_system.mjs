@@ -83,7 +83,7 @@ export class PrintSystem {
   }
 
   #run(command, args) {
-    return execFileSync(command, args, { env: { ...process.env, ...this.env }, encoding: 'utf8' });
+    return execFileSync(command, args, { env: { ...process.env, ...this.env }, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
   }
 
   // mode: print, fail, slow (ten seconds before printing), hold, stop, cancel.

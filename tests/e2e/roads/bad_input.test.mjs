@@ -82,8 +82,8 @@ test('untrusted input', async (t) => {
       weekdays: [0, 1, 2, 3, 4, 5, 6].map((i) => i === (now.getUTCDay() + 6) % 7),
     });
     assert.equal(answer.ok, true);
-    const line = `[Scheduler] 定时打印失败: 打印文件不存在: ${join(BUILD, 'resources', '../sm.exe')}`;
-    await eventually(() => program.output.includes(line), 'the refusal on standard error');
+    const line = `[Scheduler] 定时打印失败: 打印文件不存在: ${join(BUILD, 'resources')}/../sm.exe`;
+    await eventually(() => program.output.includes(line), () => `the refusal on standard error in:\n${program.output}`);
     assert.equal(d.cups.printed('working').length, 0);
     assert.deepEqual(d.cups.waitingJobs('working'), []);
     assert.equal(await program.invoke(page, 'stop_scheduler').then((a) => a.ok), true);

@@ -29,7 +29,7 @@ for (const c of cases) {
     try {
       const page = await program.page();
       await eventually(async () => (await page.locator('.panel-title').textContent()) === c.heading, 'the heading');
-      assert.equal(await page.locator('.document-selector .section-title').textContent(), c.document);
+      assert.equal(await page.locator('.document-selector label').textContent(), c.document);
       const printers = await listedPrinters(page, ['working', 'failing']);
       assert.deepEqual([...printers].sort(), ['failing', 'working']);
       assert.deepEqual(await optionsOf(documentChoice(page)), [NOZZLE_PAGE]);

@@ -17,7 +17,7 @@ test('the settings window', async (t) => {
   await eventually(async () => (await settings.locator('h2').textContent()) === '设置', 'the settings heading');
 
   await t.test('start with login cannot be switched on without a running schedule', async () => {
-    await settings.locator('.toggle input').click({ force: true });
+    await settings.locator('.toggle-slider').click();
     await eventually(async () => (await settings.locator('.confirm-message').textContent()) ===
       '需要先在主界面启动定时打印，才能设置为开机启动。', 'the hint');
     assert.equal(await settings.locator('.toggle input').isChecked(), false);
