@@ -6,7 +6,8 @@
 #   sudo bash scripts/pdf-queue.sh --remove     remove the queue and its backend
 #
 # The queue is a raw queue: CUPS hands the job's bytes unchanged to a small backend that writes
-# them to <folder>/job-<id>.pdf.
+# them to <folder>/job-<id>.pdf. CUPS_BACKEND_DIR names the backend folder of a scheduler whose
+# backends are not in the system's (CUPS_SERVER names that scheduler).
 set -euo pipefail
 
 queue=Tavelin_PDF
