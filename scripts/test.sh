@@ -48,7 +48,7 @@ for runner in test-ui.sh test-wine.sh test-e2e.sh; do
   [ -f "$root/scripts/$runner" ] || continue
   bash "$root/scripts/$runner" 2>&1 | tee "$log/$runner"
   rc=${PIPESTATUS[0]}
-  read -r passed failed < <(sed -nE 's/^[a-z-]+: ([0-9]+) passed, ([0-9]+) failed$/\1 \2/p' "$log/$runner" | tail -n1)
+  read -r passed failed < <(sed -nE 's/^[a-z0-9-]+: ([0-9]+) passed, ([0-9]+) failed$/\1 \2/p' "$log/$runner" | tail -n1)
   count "$runner" "$rc" "${passed:-}" "${failed:-}"
 done
 

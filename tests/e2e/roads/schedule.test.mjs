@@ -65,6 +65,7 @@ test('a schedule from its start to its stop', async (t) => {
     // The page hears of the scheduled print: its last-print line names the printer.
     await eventually(async () => (await lastPrintLine(page).textContent()).startsWith('上次成功打印：working，'),
       'the last-print line');
+    // Heard as a scheduled print: a manual one would have replaced the status with its completion.
     assert.equal(await statusOf(page), '已启动定时任务，并开启开机启动');
     assert.equal(await page.getByRole('button', { name: '停止定时' }).count(), 1);
     assert.match(program.output, /\[Scheduler\] 触发定时打印: printer=working/);
