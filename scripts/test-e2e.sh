@@ -18,19 +18,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 1
 fi
 
-results=$(mktemp -d)
-trap 'rm -rf "$results"' EXIT
-node --test --test-concurrency="${E2E_CONCURRENCY:-2}" \
-  --test-reporter=spec --test-reporter-destination=stdout \
-  --test-reporter=tap --test-reporter-destination="$results/e2e.tap" \
+exec bash "$root/scripts/node-tests.sh" e2e --test-concurrency="${E2E_CONCURRENCY:-2}" \
   "$root"/tests/e2e/roads/*.test.mjs
-rc=$?
-
-tap_count() { sed -nE "s/^# $1 ([0-9]+)$/\1/p" "$results/e2e.tap" | tail -n1; }
-passed=$(tap_count pass)
-fail=$(tap_count fail)
-cancelled=$(tap_count cancelled)
-failed=$(( ${fail:-0} + ${cancelled:-0} ))
-if [ "$rc" -ne 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi
-echo "e2e: ${passed:-0} passed, $failed failed"
-[ "$failed" -eq 0 ]

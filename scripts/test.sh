@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the native unit tests (CTest),
 # the pages' unit and browser tests, the Windows build's tests under Wine when that runner exists,
-# and the end-to-end suite. Ends with one line "N passed, N failed" over all of them and exits
-# non-zero when any test failed or a runner could not run.
+# the real program's desktop tests and the end-to-end roads. Ends with one line
+# "N passed, N failed" over all of them and exits non-zero when any test failed or a runner could
+# not run.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -44,7 +45,7 @@ read -r failed all < <(sed -nE 's/.*tests passed, ([0-9]+) tests? failed out of 
 count ctest "$rc" "${all:+$((all - failed))}" "${failed:-}"
 
 # Every other runner ends with "<name>: N passed, N failed".
-for runner in test-ui.sh test-wine.sh test-e2e.sh; do
+for runner in test-ui.sh test-wine.sh test-desktop.sh test-e2e.sh; do
   [ -f "$root/scripts/$runner" ] || continue
   bash "$root/scripts/$runner" 2>&1 | tee "$log/$runner"
   rc=${PIPESTATUS[0]}
