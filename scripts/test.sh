@@ -1,53 +1,57 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the native unit tests (CTest),
-# the Windows build's unit tests under Wine, then the pages' tests. Ends with one line per part
-# and their total. Exits non-zero when any fails.
-set -euo pipefail
+# the pages' unit and browser tests, the Windows build's tests under Wine,
+# the real program's desktop tests and the end-to-end roads. Ends with one line
+# "N passed, N failed" over all of them and exits non-zero when any test failed or a runner could
+# not run.
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
 
-logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
-status=0
-
-set +e
-(cd "$root/build" && ctest --output-on-failure -j "$(nproc)") 2>&1 | tee "$logs/native"
-[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-bash "$root/scripts/test-windows.sh" 2>&1 | tee "$logs/windows"
-[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-bash "$root/scripts/test-desktop.sh" 2>&1 | tee "$logs/desktop"
-[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-if [ -f "$root/scripts/test-ui.sh" ]; then
-  bash "$root/scripts/test-ui.sh" 2>&1 | tee "$logs/ui"
-  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+if ! bash "$root/scripts/install-deps.sh"; then
+  echo "The Debian packages the tests need could not be installed." >&2
+  echo "0 passed, 1 failed"
+  exit 1
 fi
-set -e
+if ! bash "$root/scripts/build.sh"; then
+  echo "The build failed; no test ran." >&2
+  echo "0 passed, 1 failed"
+  exit 1
+fi
 
-# CTest says "N% tests passed, F tests failed out of T"; the others end with "part: P passed, F failed".
-native=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$logs/native" | tail -1)
-read -r native_failed native_total <<<"${native:-1 1}"
-summary=("native: $((native_total - native_failed)) passed, $native_failed failed")
-# node's test runner ends with "pass P" and "fail F" lines ("ℹ " or, in TAP, "# " before them).
-desktop_passed=$(sed -n -E 's/^(ℹ|#) pass ([0-9]+)$/\2/p' "$logs/desktop" | tail -1)
-desktop_failed=$(sed -n -E 's/^(ℹ|#) fail ([0-9]+)$/\2/p' "$logs/desktop" | tail -1)
-[ -n "$desktop_passed" ] || { desktop_passed=0; desktop_failed=1; }
-summary+=("desktop: $desktop_passed passed, ${desktop_failed:-1} failed")
-for part in windows ui; do
-  [ -f "$logs/$part" ] || continue
-  line=$(grep -E "^$part: [0-9]+ passed, [0-9]+ failed$" "$logs/$part" | tail -1)
-  summary+=("${line:-$part: 0 passed, 1 failed}")
+log=$(mktemp -d)
+trap 'rm -rf "$log"' EXIT
+total_passed=0
+total_failed=0
+
+# Adds one runner's counts. Each runner's output is shown as it runs and kept to read its counts;
+# a runner that fails without counting a failed test counts as one failure.
+count() {
+  local name=$1 rc=$2 passed=$3 failed=$4
+  if [ -z "$passed" ] || [ -z "$failed" ]; then
+    echo "$name: gave no counts" >&2
+    passed=${passed:-0}
+    failed=1
+  elif [ "$rc" -ne 0 ] && [ "$failed" -eq 0 ]; then
+    failed=1
+  fi
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+}
+
+# CTest: "NN% tests passed, F tests failed out of T".
+(cd "$root/build" && ctest --output-on-failure -j "$(nproc)") 2>&1 | tee "$log/ctest"
+rc=${PIPESTATUS[0]}
+read -r failed all < <(sed -nE 's/.*tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/p' "$log/ctest" | tail -n1)
+count ctest "$rc" "${all:+$((all - failed))}" "${failed:-}"
+
+# Every other runner ends with "<name>: N passed, N failed".
+for runner in test-windows.sh test-desktop.sh test-e2e.sh test-ui.sh; do
+  [ -f "$root/scripts/$runner" ] || continue
+  bash "$root/scripts/$runner" 2>&1 | tee "$log/$runner"
+  rc=${PIPESTATUS[0]}
+  read -r passed failed < <(sed -nE 's/^[a-z0-9-]+: ([0-9]+) passed, ([0-9]+) failed$/\1 \2/p' "$log/$runner" | tail -n1)
+  count "$runner" "$rc" "${passed:-}" "${failed:-}"
 done
 
-passed=0
-failed=0
-echo
-for line in "${summary[@]}"; do
-  echo "$line"
-  read -r p f < <(sed -E 's/^[a-z]+: ([0-9]+) passed, ([0-9]+) failed$/\1 \2/' <<<"$line")
-  passed=$((passed + p))
-  failed=$((failed + f))
-done
-echo "total: $passed passed, $failed failed"
-[ "$failed" -eq 0 ] || status=1
-exit $status
+echo "$total_passed passed, $total_failed failed"
+[ "$total_failed" -eq 0 ]
