@@ -15,6 +15,8 @@ packages=(
   python3-pil python3-brotli libssl-dev
   # Chinese glyphs for the pages as the browser tests render them
   fonts-wqy-microhei
+  # the desktop benchmark's close message to a window (bench/desktop)
+  libx11-dev
 )
 
 missing=()
