@@ -4,11 +4,14 @@
 # notification server, a tray host, a private CUPS scheduler) with a temporary HOME and XDG
 # folders, and stops each by its process id at the end.
 #
-#   bash bench/desktop/run.sh [--runs N] [--idle-seconds N] [--print-runs N] [--settle-seconds N]
+#   bash bench/desktop/run.sh [--keep-logs] [--runs N] [--idle-seconds N] [--print-runs N]
+#                             [--settle-seconds N]
 #
-# Defaults: 5 runs, a minute of idle CPU, 10 prints, 3 s for memory to settle. Logs of every
-# program it started are kept in the folder it names at the end when something fails.
+# Defaults: 5 runs, a minute of idle CPU, 10 prints, 3 s for memory to settle. The logs of every
+# program it started are kept, in a folder it names, when something fails or with --keep-logs.
 set -euo pipefail
+keep_logs=false
+if [ "${1:-}" = --keep-logs ]; then keep_logs=true; shift; fi
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build="$root/build"
@@ -26,7 +29,13 @@ xvfb_pid=
 finish() {
   local code=$?
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-  if [ "$code" -eq 0 ]; then rm -rf "$work"; else echo "benchmark failed; logs kept in $work/logs" >&2; fi
+  if [ "$code" -ne 0 ]; then
+    echo "the benchmark failed; logs kept in $work/logs" >&2
+  elif $keep_logs; then
+    echo "logs kept in $work/logs"
+  else
+    rm -rf "$work"
+  fi
 }
 trap finish EXIT
 
@@ -49,4 +58,6 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
 
 export BENCH_BUILD="$build" BENCH_LOGS="$work/logs" BENCH_WORK="$work"
-dbus-run-session -- bash "$here/session.sh" "$@"
+# The bus daemon's own chatter goes to its log; the session script takes its standard error back.
+exec {terminal_err}>&2
+BENCH_STDERR_FD=$terminal_err dbus-run-session -- bash "$here/session.sh" "$@" 2>"$work/logs/session-bus.log"

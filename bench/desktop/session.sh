@@ -2,6 +2,7 @@
 # Inside run.sh's display and private session bus: starts the notification server, the tray host
 # and a private CUPS scheduler, runs the measurements, and stops what it started by process id.
 set -euo pipefail
+if [ -n "${BENCH_STDERR_FD:-}" ]; then exec 2>&"$BENCH_STDERR_FD"; fi
 here=$(cd "$(dirname "$0")" && pwd)
 logs="$BENCH_LOGS"
 
@@ -16,7 +17,8 @@ finish() {
 }
 trap finish EXIT
 
-/usr/lib/notification-daemon/notification-daemon >"$logs/notification-daemon.log" 2>&1 &
+# Without this the notification server's toolkit starts an accessibility bus in the session.
+NO_AT_BRIDGE=1 /usr/lib/notification-daemon/notification-daemon >"$logs/notification-daemon.log" 2>&1 &
 pids+=($!)
 
 trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
