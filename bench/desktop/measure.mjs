@@ -4,7 +4,8 @@
 //   node measure.mjs [--runs N] [--idle-seconds N] [--print-runs N] [--settle-seconds N]
 import { parseArgs } from 'node:util';
 import { bareWebRun, programShownRun } from './lib/shown_page.mjs';
-import { bareTrayRun, idleCpuMs, minimizedRun, startBareTray } from './lib/tray_only.mjs';
+import { bareTrayRun, idleCpu, minimizedRun, startBareTray } from './lib/tray_only.mjs';
+import { CLOCK_TICKS_PER_SECOND } from './lib/procfs.mjs';
 import { benchPrintMedians, printNowRuns } from './lib/printing.mjs';
 import { stop } from './lib/launch.mjs';
 import { median, sleep, spread } from './lib/stats.mjs';
@@ -64,7 +65,7 @@ await programShownRun(setup, async (tavelin) => {
   const floor = startBareTray(setup);
   try {
     await sleep(setup.settleMs);
-    const [ours, theirs] = await idleCpuMs([tavelin.pid, floor.pid], idleSeconds);
+    const [ours, theirs] = await idleCpu([tavelin.pid, floor.pid], idleSeconds);
     idle = { ours, theirs };
   } finally {
     await stop(floor);
@@ -75,7 +76,7 @@ step(`Print Now to completed, ${printRuns} runs; then bench_print (engine alone)
 const printNow = await printNowRuns(setup, printRuns);
 const printed = await benchPrintMedians(setup, printRuns);
 
-const pick = (list, key) => list.map((each) => each[key]);
+const pick = (list, key, part) => list.map((each) => (part ? each[key][part] : each[key]));
 const percent = (cpuMs) => ((cpuMs / (idleSeconds * 1000)) * 100).toFixed(3);
 printTable(
   'Tavelin desktop benchmark',
@@ -87,26 +88,44 @@ printTable(
   [
     { what: 'start to main page load event', unit: 'ms', ours: median(pick(program, 'loadMs')),
       theirs: median(pick(bare, 'loadMs')), against: '(bare web)', goal: 1.3 },
-    { what: 'PSS, --minimized start (no host)', unit: 'kib', ours: median(minimized),
-      theirs: median(bareTray), against: '(bare tray)', goal: 1.5 },
-    { what: 'PSS, main page shown (program + host)', unit: 'kib', ours: median(pick(program, 'shownKiB')),
-      theirs: median(pick(bare, 'shownKiB')), against: '(bare web)' },
-    { what: 'PSS, tray-only after the window closed', unit: 'kib', ours: median(pick(program, 'trayOnlyKiB')),
-      theirs: median(bareTray), against: '(bare tray)', goal: 1.5 },
-    { what: `idle CPU over ${idleSeconds} s, tray-only`, unit: 'ms', ours: idle.ours,
-      theirs: idle.theirs, against: '(bare tray)' },
+    { what: 'PSS, --minimized start (no host)', unit: 'kib', ours: median(pick(minimized, 'pss')),
+      theirs: median(pick(bareTray, 'pss')), against: '(bare tray)', goal: 1.5 },
+    { what: 'PSS, main page shown (program + host)', unit: 'kib', ours: median(pick(program, 'shown', 'pss')),
+      theirs: median(pick(bare, 'shown', 'pss')), against: '(bare web *)' },
+    { what: 'PSS, tray-only after the window closed', unit: 'kib', ours: median(pick(program, 'trayOnly', 'pss')),
+      theirs: median(pick(bareTray, 'pss')), against: '(bare tray)', goal: 1.5 },
+    { what: `idle CPU over ${idleSeconds} s, tray-only`, unit: 'ms', ours: idle.ours.ticksMs,
+      theirs: idle.theirs.ticksMs, against: '(bare tray)' },
     { what: 'Print Now to job completed', unit: 'ms', ours: median(printNow),
       theirs: printed.engineAloneMs, against: '(engine alone)' },
   ],
 );
-console.log(`\nidle CPU as a share of one core: Tavelin ${percent(idle.ours)} %, bare tray ${percent(idle.theirs)} %`);
+console.log('\n* the bare web program gives the page no native side: no printers, documents or preview.');
+console.log(`idle CPU from user + system time counts whole ${1000 / CLOCK_TICKS_PER_SECOND} ms clock ticks; from the threads'`);
+console.log(`scheduler statistics: Tavelin ${idle.ours.threadsMs.toFixed(1)} ms, bare tray ${idle.theirs.threadsMs.toFixed(1)} ms` +
+  ` (${percent(idle.ours.threadsMs)} % and ${percent(idle.theirs.threadsMs)} % of one core)`);
 console.log(`the print flow under a fake shell (bench_print, no pages): median ${printed.flowMs.toFixed(0)} ms`);
+
+printTable(
+  'Private memory (USS): the pages only the process maps, which other programs sharing libraries do not move',
+  [],
+  [
+    { what: 'USS, --minimized start (no host)', unit: 'kib', ours: median(pick(minimized, 'uss')),
+      theirs: median(pick(bareTray, 'uss')), against: '(bare tray)' },
+    { what: 'USS, main page shown (program + host)', unit: 'kib', ours: median(pick(program, 'shown', 'uss')),
+      theirs: median(pick(bare, 'shown', 'uss')), against: '(bare web *)' },
+    { what: 'USS, tray-only after the window closed', unit: 'kib', ours: median(pick(program, 'trayOnly', 'uss')),
+      theirs: median(pick(bareTray, 'uss')), against: '(bare tray)' },
+  ],
+);
+
 printSpreads([
   ['start to load, Tavelin', 'ms', spread(pick(program, 'loadMs'))],
   ['start to load, bare web', 'ms', spread(pick(bare, 'loadMs'))],
-  ['PSS shown, Tavelin', 'kib', spread(pick(program, 'shownKiB'))],
-  ['PSS tray-only after close', 'kib', spread(pick(program, 'trayOnlyKiB'))],
-  ['PSS --minimized', 'kib', spread(minimized)],
-  ['PSS bare tray', 'kib', spread(bareTray)],
+  ['PSS shown, Tavelin', 'kib', spread(pick(program, 'shown', 'pss'))],
+  ['PSS shown, bare web', 'kib', spread(pick(bare, 'shown', 'pss'))],
+  ['PSS tray-only after close', 'kib', spread(pick(program, 'trayOnly', 'pss'))],
+  ['PSS --minimized', 'kib', spread(pick(minimized, 'pss'))],
+  ['PSS bare tray', 'kib', spread(pick(bareTray, 'pss'))],
   ['Print Now to completed', 'ms', spread(printNow)],
 ]);

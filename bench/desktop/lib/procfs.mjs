@@ -24,11 +24,14 @@ export function isAlive(pid) {
   return fields !== null && fields[0] !== 'Z';
 }
 
-// Proportional set size in KiB, or null when the process has gone.
-export function pssKiB(pid) {
+// Memory in KiB, or null when the process has gone: pss, its proportional share (a library page
+// mapped by n processes counts 1/n), and uss, the pages only it maps. PSS moves with whatever
+// else on the machine maps the same libraries; USS does not.
+export function memoryKiB(pid) {
   const text = readOrNull(`/proc/${pid}/smaps_rollup`);
-  const match = text && /^Pss:\s+(\d+) kB$/m.exec(text);
-  return match ? Number(match[1]) : null;
+  if (!text) return null;
+  const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB$`, 'm').exec(text)?.[1] ?? NaN);
+  return { pss: field('Pss'), uss: field('Private_Clean') + field('Private_Dirty') };
 }
 
 // User plus system time of all the process's threads, in clock ticks.
@@ -37,6 +40,23 @@ export function cpuTicks(pid) {
   if (fields === null) return null;
   // utime and stime are fields 14 and 15 of the whole line; the split starts at field 3.
   return Number(fields[11]) + Number(fields[12]);
+}
+
+// Time on a CPU of the process's living threads, in nanoseconds: finer than the clock ticks, but
+// a thread that ends takes its time with it.
+export function threadsCpuNs(pid) {
+  let total = 0;
+  let tasks;
+  try {
+    tasks = readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return null;
+  }
+  for (const task of tasks) {
+    const text = readOrNull(`/proc/${pid}/task/${task}/schedstat`);
+    if (text) total += Number(text.split(' ')[0]);
+  }
+  return total;
 }
 
 export function commandName(pid) {
@@ -64,7 +84,14 @@ export function descendants(pid) {
   return found;
 }
 
-// PSS of a process and everything below it, in KiB.
-export function treePssKiB(pid) {
-  return [pid, ...descendants(pid)].reduce((sum, each) => sum + (pssKiB(each) ?? 0), 0);
+// memoryKiB of a process and everything below it, added up.
+export function treeMemoryKiB(pid) {
+  const total = { pss: 0, uss: 0 };
+  for (const each of [pid, ...descendants(pid)]) {
+    const memory = memoryKiB(each);
+    if (!memory) continue;
+    total.pss += memory.pss;
+    total.uss += memory.uss;
+  }
+  return total;
 }

@@ -4,7 +4,7 @@
 import { join } from 'node:path';
 import { connectToMainPage } from './page.mjs';
 import { freePort, launch, stop } from './launch.mjs';
-import { commandName, descendants, isAlive, pssKiB, treePssKiB } from './procfs.mjs';
+import { commandName, descendants, isAlive, memoryKiB, treeMemoryKiB } from './procfs.mjs';
 import { closeWindow } from './windows.mjs';
 import { sleep, waitFor } from './stats.mjs';
 
@@ -32,7 +32,7 @@ export async function programShownRun(setup, whileTrayOnly = async () => {}) {
   try {
     await page.disconnect();
     await sleep(setup.settleMs);
-    const shownKiB = treePssKiB(started.pid);
+    const shown = treeMemoryKiB(started.pid);
     const host = descendants(started.pid).find((pid) => commandName(pid) === 'tavelin-web');
     if (!host) throw new Error('the program shows its page but has no window host');
     await closeWindow(setup.closeTool, host, MAIN_WINDOW_TITLE, START_LIMIT_MS);
@@ -40,9 +40,9 @@ export async function programShownRun(setup, whileTrayOnly = async () => {}) {
     await sleep(setup.settleMs);
     const left = descendants(started.pid);
     if (left.length) throw new Error(`processes left below the tray-only program: ${left.join(' ')}`);
-    const trayOnlyKiB = pssKiB(started.pid);
+    const trayOnly = memoryKiB(started.pid);
     await whileTrayOnly(started);
-    return { loadMs, shownKiB, trayOnlyKiB };
+    return { loadMs, shown, trayOnly };
   } finally {
     await stop(started);
   }
@@ -53,7 +53,7 @@ export async function bareWebRun(setup) {
   try {
     await page.disconnect();
     await sleep(setup.settleMs);
-    return { loadMs, shownKiB: treePssKiB(started.pid) };
+    return { loadMs, shown: treeMemoryKiB(started.pid) };
   } finally {
     await stop(started);
   }
