@@ -17,10 +17,12 @@ async function startWithPage(setup, name, program, args) {
     env: { QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` },
     logFolder: setup.logs,
   });
+  let page = null;
   try {
-    const page = await connectToMainPage(port, START_LIMIT_MS);
+    page = await connectToMainPage(port, START_LIMIT_MS);
     return { started, page, loadMs: (await page.loadEventAt(START_LIMIT_MS)) - started.startedAt };
   } catch (error) {
+    await page?.disconnect();
     await stop(started);
     throw error;
   }
