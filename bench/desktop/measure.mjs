@@ -19,9 +19,15 @@ const { values } = parseArgs({
     'settle-seconds': { type: 'string', default: '3' },
   },
 });
-const runs = Number(values.runs);
-const idleSeconds = Number(values['idle-seconds']);
-const printRuns = Number(values['print-runs']);
+function positive(name) {
+  const value = Number(values[name]);
+  if (!Number.isInteger(value) || value < 1) throw new Error(`--${name} takes a whole number from 1`);
+  return value;
+}
+const runs = positive('runs');
+const idleSeconds = positive('idle-seconds');
+const printRuns = positive('print-runs');
+const settleSeconds = positive('settle-seconds');
 
 function required(name) {
   if (!process.env[name]) throw new Error(`${name} is not set: start the benchmark with bench/desktop/run.sh`);
@@ -33,7 +39,7 @@ const setup = {
   logs: required('BENCH_LOGS'),
   printedFolder: required('BENCH_PRINTED_FOLDER'),
   closeTool: `${required('BENCH_BUILD')}/bench/bench_close_window`,
-  settleMs: Number(values['settle-seconds']) * 1000,
+  settleMs: settleSeconds * 1000,
 };
 
 const step = (text) => console.log(`- ${text}`);
@@ -82,7 +88,7 @@ printTable(
   'Tavelin desktop benchmark',
   [
     `Xvfb, trayer, a private session bus with a notification server, a private CUPS; medians of ${runs} runs`,
-    `(Print Now: ${printRuns}); memory ${values['settle-seconds']} s after each state was reached. On a busy`,
+    `(Print Now: ${printRuns}); memory ${settleSeconds} s after each state was reached. On a busy`,
     'machine the times are noisy: compare the two columns of one run, not figures of different runs.',
   ],
   [
