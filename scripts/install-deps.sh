@@ -17,6 +17,8 @@ packages=(
   g++-mingw-w64-x86-64-posix wine wine64
   # Chinese glyphs for the pages as the browser tests render them
   fonts-wqy-microhei
+  # the desktop benchmark's close message to a window (bench/desktop)
+  libx11-dev
 )
 
 missing=()

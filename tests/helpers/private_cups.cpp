@@ -230,6 +230,11 @@ bool PrivateCups::wait_until_done(const std::string& queue,
   return true;
 }
 
+fs::path PrivateCups::output_folder(const std::string& queue) const {
+  auto found = output_folders_.find(queue);
+  return found == output_folders_.end() ? fs::path() : found->second;
+}
+
 std::vector<fs::path> PrivateCups::printed(const std::string& queue) const {
   std::vector<fs::path> files;
   auto found = output_folders_.find(queue);

@@ -43,6 +43,8 @@ class PrivateCups {
 
   // The files the queue has printed so far, oldest job first.
   std::vector<std::filesystem::path> printed(const std::string& queue) const;
+  // The folder a queue added here writes its printed jobs into; empty for another name.
+  std::filesystem::path output_folder(const std::string& queue) const;
 
   const std::filesystem::path& socket() const { return socket_; }
   const std::filesystem::path& root() const { return temp_.path(); }
