@@ -15,6 +15,8 @@ packages=(
   nodejs chromium python3
   # the compressed asset table (build), the icon reduction and the script hashes (tests)
   python3-pil python3-brotli libssl-dev
+  # the Windows build of the core and its tests, run under Wine
+  g++-mingw-w64-x86-64-posix wine wine64
   # Chinese glyphs for the pages as the browser tests render them
   fonts-wqy-microhei
 )

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "os/result.h"
 
@@ -20,7 +21,11 @@ Result<std::filesystem::path> user_data_folder();
 // The running program's own file.
 Result<std::filesystem::path> current_exe_path();
 
-// The operating system's text for an error number: "<message> (os error <code>)".
+// The operating system's text for an error number: "<message> (os error <code>)". The number is
+// errno on POSIX and a system error code (GetLastError, LSTATUS) on Windows.
 std::string os_error_text(int error_number);
+
+// The same for an error of the standard library, whichever kind of number it carries.
+std::string os_error_text(const std::error_code& error);
 
 }  // namespace tavelin

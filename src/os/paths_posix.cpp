@@ -34,4 +34,6 @@ std::string os_error_text(int error_number) {
          std::to_string(error_number) + ")";
 }
 
+std::string os_error_text(const std::error_code& error) { return os_error_text(error.value()); }
+
 }  // namespace tavelin

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "os/path_text.h"
 #include "os/paths.h"
 #include "os/process.h"
 #include "os/text_windows.h"
@@ -35,8 +36,7 @@ Result<std::int32_t> ChildProcess::wait() {
 
 Result<ChildProcess> spawn_process(const std::filesystem::path& program,
                                    const std::vector<std::string>& args) {
-  const auto program_text = program.u8string();
-  const std::string program_utf8(program_text.begin(), program_text.end());
+  const std::string program_utf8 = path_to_utf8(program);
   if (holds_nul(program_utf8)) return failure("the program path holds a NUL character");
   for (const auto& arg : args) {
     if (holds_nul(arg)) return failure("an argument holds a NUL character");

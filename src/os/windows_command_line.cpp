@@ -30,8 +30,9 @@ std::string quote_windows_argument(std::string_view argument) {
 }
 
 std::string windows_command_line(std::string_view program, const std::vector<std::string>& args) {
-  std::string line = "\"" + std::string(program) + "\"";
-  for (const auto& arg : args) line += " " + quote_windows_argument(arg);
+  std::string line(1, '"');
+  line.append(program).push_back('"');
+  for (const auto& arg : args) line.append(1, ' ').append(quote_windows_argument(arg));
   return line;
 }
 

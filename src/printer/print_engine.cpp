@@ -3,14 +3,16 @@
 #include <system_error>
 
 #include "os/engine_location.h"
+#include "os/path_text.h"
 
 namespace tavelin {
 
 Result<std::filesystem::path> find_print_engine() {
-  for (const auto& candidate : engine_candidates()) {
+  for (const auto& text : engine_candidates()) {
+    const auto candidate = path_from_utf8(text);
     std::error_code error;
     const auto status = std::filesystem::status(candidate, error);
-    if (!error && std::filesystem::exists(status)) return std::filesystem::path(candidate);
+    if (!error && std::filesystem::exists(status)) return candidate;
   }
   return failure(std::string(kEngineNotFoundText));
 }

@@ -4,6 +4,7 @@
 
 #include "base/resources_folder.h"
 #include "os/folder_reader.h"
+#include "os/path_text.h"
 #include "os/printers.h"
 #include "os/utf8.h"
 
@@ -25,9 +26,9 @@ std::vector<std::string> pdf_file_names(const NextFolderEntry& next_entry) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error) || error) continue;
     if (path.extension() != ".pdf") continue;
-    auto name = path.filename().string();
-    if (to_valid_utf8(name) != name) continue;
-    names.push_back(std::move(name));
+    auto name = path_to_unicode(path.filename());
+    if (!name) continue;
+    names.push_back(std::move(*name));
   }
   return names;
 }

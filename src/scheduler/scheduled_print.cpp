@@ -4,6 +4,7 @@
 
 #include "base/resources_folder.h"
 #include "base/texts.h"
+#include "os/path_text.h"
 
 namespace tavelin {
 
@@ -18,9 +19,9 @@ bool is_plain_document_name(std::string_view document, PathRules rules) {
 Result<std::filesystem::path> scheduled_document_path(Shell& app, const std::string& document) {
   auto folder = resources_folder(app);
   if (!folder) return failure(folder.error());
-  const std::filesystem::path full = *folder / document;
+  const std::filesystem::path full = *folder / path_from_utf8(document);
   auto not_found = [&] {
-    return failure(translate(app, "backend.errorFileNotFound", {{"path", full.string()}}));
+    return failure(translate(app, "backend.errorFileNotFound", {{"path", path_to_utf8(full)}}));
   };
   if (!is_plain_document_name(document)) return not_found();
   std::error_code error;
@@ -33,7 +34,7 @@ Status start_scheduled_print(Shell& app, const std::string& printer, const std::
   auto started = start_watched_print(app, kScheduledPrint, printer, [&]() -> Result<std::string> {
     auto path = scheduled_document_path(app, document);
     if (!path) return failure(path.error());
-    return path->string();
+    return path_to_utf8(*path);
   });
   if (!started) return failure(started.error());
   return {};

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "os/atomic_file.h"
+#include "os/path_text.h"
 #include "os/paths.h"
 
 namespace tavelin {
@@ -16,16 +17,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string describe(std::string_view what, const fs::path& path, int error_number) {
-  return std::string(what) + " " + path.string() + ": " + os_error_text(error_number);
+std::string describe(std::string_view what, const fs::path& path, const std::error_code& error) {
+  return std::string(what) + " " + path_to_utf8(path) + ": " + os_error_text(error);
 }
+
+std::error_code errno_code() { return std::error_code(errno, std::generic_category()); }
 
 Result<std::string> read_file(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) return failure(describe("cannot read", file, errno));
+  if (!in) return failure(describe("cannot read", file, errno_code()));
   std::ostringstream content;
   content << in.rdbuf();
-  if (in.bad()) return failure(describe("cannot read", file, errno));
+  if (in.bad()) return failure(describe("cannot read", file, errno_code()));
   return content.str();
 }
 
@@ -33,12 +36,13 @@ Status move_aside(const fs::path& file) {
   const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
-  const fs::path aside = file.string() + ".corrupt-" + std::to_string(millis);
+  fs::path aside = file;
+  aside += ".corrupt-" + std::to_string(millis);
   std::error_code error;
   fs::rename(file, aside, error);
-  if (error) return failure(describe("cannot move aside", file, error.value()));
+  if (error) return failure(describe("cannot move aside", file, error));
   std::fprintf(stderr, "[Store] %s is not a JSON object; kept as %s, starting empty\n",
-               file.string().c_str(), aside.string().c_str());
+               path_to_utf8(file).c_str(), path_to_utf8(aside).c_str());
   return {};
 }
 
@@ -158,10 +162,12 @@ Result<std::shared_ptr<JsonStore>> JsonStorePlugin::load(const fs::path& file) {
   const bool cannot_exist = error == std::errc::no_such_file_or_directory ||
                             error == std::errc::not_a_directory;
   if (error && !cannot_exist) {
-    return failure(describe("cannot read", file, error.value()));
+    return failure(describe("cannot read", file, error));
   }
   if (!fs::exists(status)) return std::make_shared<JsonStore>(file, Json::object_t{});
-  if (fs::is_directory(status)) return failure(describe("cannot read", file, EISDIR));
+  if (fs::is_directory(status)) {
+    return failure(describe("cannot read", file, std::make_error_code(std::errc::is_a_directory)));
+  }
 
   auto text = read_file(file);
   if (!text) return failure(text.error());

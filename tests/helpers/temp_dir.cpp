@@ -1,16 +1,27 @@
 #include "helpers/temp_dir.h"
 
-#include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
 namespace tavelin::testing {
 
+// A random name, created with create_directory, which fails on an existing folder: no two tests
+// share one, and nothing of the platform beyond the standard library is needed.
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tavelin-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  const auto base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = base / ("tavelin-test-" + std::to_string(random() % 1'000'000'000'000ULL));
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) {
+      std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, error);
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder under " + base.string());
 }
 
 TempDir::~TempDir() {

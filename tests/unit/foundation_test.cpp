@@ -42,6 +42,20 @@ TEST(StateRegistryDeathTest, SecondRegistrationAndMissingValueAreFatal) {
   EXPECT_EXIT(registry.get<Other>(), ::testing::ExitedWithCode(101), "not managed");
 }
 
+TEST(TooltipRefresh, ReachesTheTrayOnceRegisteredAndNothingBefore) {
+  TempDir temp;
+  FakeShell shell(temp.path() / "data");
+  refresh_tray_tooltip(shell);
+  EXPECT_TRUE(shell.calls_of("tooltip").empty());
+
+  manage_tray_tooltip_refresh(shell);
+  manage_tray_tooltip_refresh(shell);  // start-up may ask twice; one refresh stays
+  refresh_tray_tooltip(shell);
+  EXPECT_EQ(shell.calls_of("tooltip"),
+            (std::vector<ShellCall>{{"tooltip", "塔维灵\r\n定时: 未知", "", nullptr}}));
+}
+
+#ifndef _WIN32  // POSIX-only fixtures below: a shell-script engine, the XDG folder rules.
 // A watcher or scheduler that cannot run would leave a started print unreported or a schedule
 // silently dead: the program ends instead.
 TEST(SpawnThreadDeathTest, AThreadTheSystemRefusesEndsTheProgram) {
@@ -58,19 +72,6 @@ TEST(SpawnThreadDeathTest, AThreadTheSystemRefusesEndsTheProgram) {
               ::testing::ExitedWithCode(101), "failed to spawn thread print-watcher");
   EXPECT_EXIT((void)start_scheduler(shell, "Office", "a.pdf", "10:00", {true}),
               ::testing::ExitedWithCode(101), "failed to spawn thread scheduler");
-}
-
-TEST(TooltipRefresh, ReachesTheTrayOnceRegisteredAndNothingBefore) {
-  TempDir temp;
-  FakeShell shell(temp.path() / "data");
-  refresh_tray_tooltip(shell);
-  EXPECT_TRUE(shell.calls_of("tooltip").empty());
-
-  manage_tray_tooltip_refresh(shell);
-  manage_tray_tooltip_refresh(shell);  // start-up may ask twice; one refresh stays
-  refresh_tray_tooltip(shell);
-  EXPECT_EQ(shell.calls_of("tooltip"),
-            (std::vector<ShellCall>{{"tooltip", "塔维灵\r\n定时: 未知", "", nullptr}}));
 }
 
 TEST(UserDataFolder, FollowsTheXdgRules) {
@@ -93,6 +94,7 @@ TEST(UserDataFolder, FollowsTheXdgRules) {
     EXPECT_EQ(folder ? std::optional<std::string>(folder->string()) : std::nullopt, c.expected);
   }
 }
+#endif
 
 TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {
   const std::string r = "\xEF\xBF\xBD";

@@ -8,6 +8,7 @@
 #include "fakes/fake_shell.h"
 #include "helpers/built_engine.h"
 #include "helpers/files.h"
+#include "helpers/print_reports.h"
 #include "helpers/private_cups.h"
 #include "helpers/temp_dir.h"
 #include "printer/print_engine.h"
@@ -59,20 +60,10 @@ TEST_F(ManualPrint, ASuccessfulPrintIsRecordedAnnouncedAndNotifiedInOrder) {
   cups_.add_queue("Office");
   set_language("en");
 
-  auto answer = print_pdf_async(shell_, NOZZLE_PAGE_PATH, "Office");
-  ASSERT_TRUE(answer) << answer.error();
-  std::smatch pid;
-  ASSERT_TRUE(std::regex_match(*answer, pid, std::regex(R"(Print task started \(PID: (\d+)\))")));
-  ASSERT_TRUE(shell_.wait_for_threads());
-
-  const auto calls = shell_.calls();
-  ASSERT_EQ(calls.size(), 4u);
-  EXPECT_EQ(calls[0], (ShellCall{"stdout", "[Printer] 打印进程已启动，PID: " + pid[1].str(), "", nullptr}));
-  EXPECT_EQ(calls[1].kind, "event");
-  EXPECT_EQ(calls[1].first, "print-completed");
-  EXPECT_EQ(dump_compact(calls[1].payload), R"({"printer":"Office","source":"manual"})");
-  EXPECT_EQ(calls[2].kind, "tooltip");
-  EXPECT_EQ(calls[3], (ShellCall{"notification", "Tavelin", "Print task completed", nullptr}));
+  const auto pid = print_and_wait(shell_, NOZZLE_PAGE_PATH, "Office");
+  ASSERT_FALSE(pid.empty());
+  expect_manual_print_reported(shell_, pid, "Office");
+  EXPECT_EQ(dump_compact(shell_.calls().at(1).payload), R"({"printer":"Office","source":"manual"})");
 
   const auto at_event = Json::parse(shell_.store_at_event);
   EXPECT_EQ(at_event["last_print_printer"], "Office");

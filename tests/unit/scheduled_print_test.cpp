@@ -82,17 +82,6 @@ class ScheduledPrintTest : public SchedulerTest {
     ASSERT_TRUE(shell.wait_for_threads());
   }
 
-  // What the watcher reported, in order: tooltips, events and notifications.
-  static std::vector<ShellCall> reports(const FakeShell& shell) {
-    std::vector<ShellCall> found;
-    for (const auto& call : shell.calls()) {
-      if (call.kind == "tooltip" || call.kind == "event" || call.kind == "notification") {
-        found.push_back(call);
-      }
-    }
-    return found;
-  }
-
   PrivateCups cups_;
   TempDir runtime_;
   ScopedEnv env_;
@@ -112,17 +101,7 @@ TEST_F(ScheduledPrintTest, ADueRunPrintsTheNozzlePageOnceAcrossARestart) {
                 local_time(2025, 3, 3, 10, 0, 10).time_since_epoch())
                 .count());
 
-  const auto out = lines("stdout");
-  ASSERT_EQ(out.size(), 4u);
-  EXPECT_EQ(out[1], "[Scheduler] 触发定时打印: printer=Office, doc=" + kNozzlePage + ", time=10:00");
-  EXPECT_TRUE(out[2].starts_with("[Scheduler] 打印进程已启动，PID: ")) << out[2];
-  EXPECT_EQ(out[3], "[Scheduler] 定时打印任务已提交");
-  EXPECT_TRUE(lines("stderr").empty());
-  EXPECT_EQ(reports(shell_),
-            (std::vector<ShellCall>{
-                {"tooltip", "塔维灵\r\n定时: 已启用\r\n03-10 10:00 Office", "", nullptr},
-                {"event", "print-completed", "", Json{{"printer", "Office"}, {"source", "scheduled"}}},
-                {"notification", "塔维灵 - 定时打印", "定时打印任务已完成", nullptr}}));
+  expect_scheduled_print_reported(kNozzlePage);
   end_scheduler(shell_);
 
   // The program starts again within the same minute: the recorded run is not printed again.
