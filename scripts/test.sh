@@ -16,6 +16,8 @@ set +e
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 bash "$root/scripts/test-windows.sh" 2>&1 | tee "$logs/windows"
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+bash "$root/scripts/test-desktop.sh" 2>&1 | tee "$logs/desktop"
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 if [ -f "$root/scripts/test-ui.sh" ]; then
   bash "$root/scripts/test-ui.sh" 2>&1 | tee "$logs/ui"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
@@ -26,6 +28,10 @@ set -e
 native=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$logs/native" | tail -1)
 read -r native_failed native_total <<<"${native:-1 1}"
 summary=("native: $((native_total - native_failed)) passed, $native_failed failed")
+# Node's test runner ends with "# pass P" and "# fail F".
+desktop_passed=$(sed -n 's/^# pass \([0-9]*\)$/\1/p' "$logs/desktop" | tail -1)
+desktop_failed=$(sed -n 's/^# fail \([0-9]*\)$/\1/p' "$logs/desktop" | tail -1)
+summary+=("desktop: ${desktop_passed:-0} passed, ${desktop_failed:-1} failed")
 for part in windows ui; do
   [ -f "$logs/$part" ] || continue
   line=$(grep -E "^$part: [0-9]+ passed, [0-9]+ failed$" "$logs/$part" | tail -1)

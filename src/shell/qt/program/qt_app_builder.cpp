@@ -1,5 +1,6 @@
 #include "shell/qt/program/qt_app_builder.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <QApplication>
@@ -17,7 +18,12 @@ QtAppBuilder::QtAppBuilder(int& argc, char** argv) {
   // Windows come and go with the window host; only an exit request ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
   parts_.single_instance = qt::SingleInstance::claim(parts_.args);
-  if (!parts_.single_instance) std::exit(0);
+  if (!parts_.single_instance) {
+    // Handed over: nothing of this run needs ending, and Qt's teardown could only get in the way.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
+  }
 }
 
 QtAppBuilder::~QtAppBuilder() = default;
