@@ -1,61 +1,31 @@
-// A private desktop for the program: an X server (Xvfb), a session bus of its own with a
-// notification server that records what it receives, and a tray host: either a
-// StatusNotifierWatcher on the bus (the icon is then read and driven over D-Bus, as a panel does)
-// or trayer (the icon is an embedded X window, clicked with xdotool). The program runs with a
-// temporary HOME and XDG folders, so nothing of the machine's user is read or written.
+// A desktop session with a tray host and a notification server whose received notifications a
+// test reads. The tray host is either a StatusNotifierWatcher on the session bus (the icon is then
+// read and driven over D-Bus, as a panel does) or trayer (the icon is an embedded X window,
+// clicked with xdotool).
 import { execFile } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import net from 'node:net';
-import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-import { ChildProcess, childrenNamed, isAlive, waitFor } from './child_processes.mjs';
+import { DesktopSession, isAlive, waitFor } from './desktop_session.mjs';
+
+export { isAlive, waitFor };
 
 const run = promisify(execFile);
 const here = import.meta.dirname;
-const root = path.resolve(here, '../..');
-const { chromium } = createRequire(path.join(root, 'ui/package.json'))('playwright-core');
-
-export const PROGRAM = path.join(root, 'build/tavelin');
-const HOST_NAME = 'tavelin-web';
 // Debian's interpreter: the D-Bus and X bindings are Debian packages.
 const PYTHON = '/usr/bin/python3';
 
-async function freePort() {
-  const server = net.createServer();
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const { port } = server.address();
-  await new Promise((resolve) => server.close(resolve));
-  return port;
-}
-
-// A bus that activates nothing: only the services a test starts are on it.
-function busConfig(socketFolder) {
-  return `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=${socketFolder}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-`;
-}
+// A probe that fails while the thing it reads is not there yet counts as "not yet".
+const orNothing = (promise) => promise.catch(() => undefined);
 
 export class TrayDesktop {
   /**
    * @param {object} options
    * @param {'status-notifier'|'xembed'} options.trayHost
-   * @param {string} [options.lang] the locale the program (and so its pages) starts in
    */
-  static async start({ trayHost, lang = 'en_US.UTF-8' }) {
-    const desktop = new TrayDesktop(trayHost, lang);
+  static async start({ trayHost }) {
+    const desktop = new TrayDesktop(await DesktopSession.start(), trayHost);
     try {
       await desktop.startServices();
     } catch (error) {
@@ -65,98 +35,47 @@ export class TrayDesktop {
     return desktop;
   }
 
-  constructor(trayHost, lang) {
+  constructor(session, trayHost) {
+    this.session = session;
     this.trayHost = trayHost;
-    this.lang = lang;
-    this.dir = mkdtempSync(path.join(tmpdir(), 'tavelin-tray-'));
-    this.received = path.join(this.dir, 'notifications.jsonl');
-    this.services = [];
+    this.received = path.join(session.home, 'notifications.jsonl');
     this.program = null;
-    this.hostPids = new Set();
-    this.browser = null;
   }
 
   async startServices() {
-    const xvfb = this.track(new ChildProcess('Xvfb', 'Xvfb',
-      ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], { extraFds: 1 }));
-    let displayNumber = '';
-    xvfb.child.stdio[3].setEncoding('utf8').on('data', (text) => {
-      displayNumber += text;
-    });
-    await waitFor(() => displayNumber.endsWith('\n') || (xvfb.exited && Promise.reject(new Error(xvfb.output))),
-      'Xvfb to name its display');
-    this.display = `:${displayNumber.trim()}`;
-
-    const socketFolder = path.join(this.dir, 'bus');
-    mkdirSync(socketFolder);
-    const configFile = path.join(this.dir, 'bus.conf');
-    writeFileSync(configFile, busConfig(socketFolder));
-    const bus = this.track(new ChildProcess('dbus-daemon', 'dbus-daemon',
-      ['--config-file', configFile, '--nofork', '--print-address=1']));
-    this.busAddress = await waitFor(() => {
-      if (bus.exited) throw new Error(bus.output);
-      const line = bus.output.split('\n')[0];
-      return bus.output.includes('\n') ? line : undefined;
-    }, 'the session bus address');
-
-    const notifications = this.track(new ChildProcess('notification server', PYTHON,
-      [path.join(here, 'notification_server.py'), this.received], { env: this.baseEnv() }));
-    await notifications.waitForLine('ready');
-
+    await this.session.startBus();
+    await this.helperReady(path.join(here, 'notification_server.py'), this.received);
     if (this.trayHost === 'status-notifier') {
-      const watcher = this.track(new ChildProcess('status notifier watcher', PYTHON,
-        [path.join(here, 'status_notifier_watcher.py')], { env: this.baseEnv() }));
-      await watcher.waitForLine('ready');
+      await this.helperReady(path.join(here, 'status_notifier_watcher.py'));
     } else {
-      this.track(new ChildProcess('trayer', 'trayer',
-        ['--edge', 'top', '--align', 'right', '--widthtype', 'request', '--height', '32'], { env: this.baseEnv() }));
-      await waitFor(async () => (await this.xdotool('search', '--name', '^panel$')).length > 0,
-        'the tray panel');
+      this.session.helper('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'request', '--height', '32']);
+      await waitFor('the tray panel', async () => (await this.xdotool('search', '--name', '^panel$')).length > 0);
     }
   }
 
-  track(child) {
-    this.services.push(child);
-    return child;
+  async helperReady(script, ...args) {
+    const helper = this.session.helper(PYTHON, [script, ...args]);
+    await waitFor(`${path.basename(script)} to be ready`, () => {
+      if (helper.child.exitCode !== null) throw new Error(`${script} ended`);
+      return helper.stdout.split('\n').includes('ready');
+    });
   }
 
-  baseEnv() {
-    return {
-      PATH: process.env.PATH,
-      HOME: path.join(this.dir, 'home'),
-      DISPLAY: this.display,
-      DBUS_SESSION_BUS_ADDRESS: this.busAddress,
-      // xdotool reads window titles in the locale's encoding.
-      LANG: 'C.UTF-8',
-    };
-  }
-
-  /** Starts the program; resolves once its tray icon is up. */
-  async launch(args = []) {
-    const folders = ['home', 'data', 'config', 'cache', 'runtime'].map((name) => path.join(this.dir, name));
-    for (const folder of folders) mkdirSync(folder, { recursive: true });
-    chmodSync(path.join(this.dir, 'runtime'), 0o700);
-    this.debugPort = await freePort();
-    const env = {
-      ...this.baseEnv(),
-      XDG_DATA_HOME: folders[1],
-      XDG_CONFIG_HOME: folders[2],
-      XDG_CACHE_HOME: folders[3],
-      XDG_RUNTIME_DIR: folders[4],
-      // No print system is needed here; this keeps the machine's one out of reach.
-      CUPS_SERVER: path.join(this.dir, 'no-cups.sock'),
-      LANG: this.lang,
-      TZ: 'UTC',
-      QTWEBENGINE_DISABLE_SANDBOX: '1',
-      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${this.debugPort}`,
-    };
-    this.program = new ChildProcess('tavelin', PROGRAM, args, { env });
+  /** Starts the program in the locale `lang`; resolves once its tray icon is up. */
+  async launch({ lang = 'en_US.UTF-8' } = {}) {
+    // The time zone fixes the next run's date and time that the tooltip shows.
+    this.program = this.session.launch([], { LANG: lang, TZ: 'UTC' });
     if (this.trayHost === 'status-notifier') {
-      await waitFor(() => this.statusNotifier('tooltip'), 'the tray icon on the bus');
+      await waitFor('the tray icon on the bus', () => orNothing(this.tooltip()).then((text) => text !== undefined));
     } else {
       await this.trayIconWindow();
     }
     return this.program;
+  }
+
+  helperEnv() {
+    // xdotool reads window titles in the locale's encoding.
+    return { ...this.session.env(), LANG: 'C.UTF-8' };
   }
 
   // --- what the user sees ---------------------------------------------------------------------
@@ -169,21 +88,20 @@ export class TrayDesktop {
 
   /** The language stored by the program, or undefined before any was stored. */
   storedLanguage() {
-    const file = path.join(this.dir, 'data', 'com.morvek.tavelin', 'app-data.json');
+    const file = path.join(this.session.env().XDG_DATA_HOME, 'com.morvek.tavelin', 'app-data.json');
     if (!existsSync(file)) return undefined;
     return JSON.parse(readFileSync(file, 'utf8')).language;
   }
 
   /** The live window host of the program, or undefined. */
   hostPid() {
-    const [pid] = childrenNamed(this.program.pid, HOST_NAME);
-    if (pid !== undefined) this.hostPids.add(pid);
-    return pid;
+    const pid = this.session.hostOf(this.program);
+    return pid !== undefined && isAlive(pid) ? pid : undefined;
   }
 
   async xdotool(...args) {
     try {
-      const { stdout } = await run('xdotool', args, { env: this.baseEnv() });
+      const { stdout } = await run('xdotool', args, { env: this.helperEnv() });
       return stdout.split('\n').filter(Boolean);
     } catch (error) {
       if (error.code === 1 && args[0] === 'search') return []; // nothing found
@@ -205,7 +123,7 @@ export class TrayDesktop {
 
   /** Asks the window to close, as its close button does. */
   async closeWindow(windowId) {
-    await run(PYTHON, [path.join(here, 'close_window.py'), windowId], { env: this.baseEnv() });
+    await run(PYTHON, [path.join(here, 'close_window.py'), windowId], { env: this.helperEnv() });
   }
 
   /** Types keys into a window, through the X server's input as a keyboard does. */
@@ -218,7 +136,7 @@ export class TrayDesktop {
 
   async statusNotifier(...args) {
     const { stdout } = await run(PYTHON, [path.join(here, 'status_notifier_client.py'), ...args],
-      { env: this.baseEnv() });
+      { env: this.helperEnv() });
     return JSON.parse(stdout);
   }
 
@@ -235,13 +153,13 @@ export class TrayDesktop {
     await this.statusNotifier('click', label);
   }
 
-  /** The icon's window in trayer's panel. */
+  /** The icon's window in trayer's panel: the program's only shown window of its own. */
   async trayIconWindow() {
-    return waitFor(async () => {
+    return waitFor('the tray icon in the panel', async () => {
+      if (this.program.child.exitCode !== null) throw new Error(`the program ended: ${this.program.stderr}`);
       const [id] = await this.xdotool('search', '--onlyvisible', '--pid', String(this.program.pid));
-      if (this.program.exited) throw new Error(`the program ended: ${this.program.output}`);
       return id;
-    }, 'the tray icon in the panel');
+    });
   }
 
   async clickIcon({ double = false } = {}) {
@@ -254,38 +172,17 @@ export class TrayDesktop {
 
   /** The main page of the window host now running, ready for commands. */
   async mainPage() {
-    if (this.browser) await this.browser.close().catch(() => {});
-    this.browser = null;
-    this.browser = await waitFor(
-      () => chromium.connectOverCDP(`http://127.0.0.1:${this.debugPort}`, { noDefaults: true }),
-      'the window host\'s debugging port');
-    return waitFor(async () => {
-      const page = this.browser.contexts().flatMap((context) => context.pages())
-        .find((candidate) => candidate.url().endsWith('/index.html'));
-      if (!page) return undefined;
-      const ready = await page.evaluate(() => typeof window.__tavelin?.invoke === 'function');
-      return ready ? page : undefined;
-    }, 'the main page');
+    // A host built anew opens a debugging port of its own: connect afresh each time.
+    await this.session.disconnect();
+    await this.session.connect();
+    return this.session.page('/index.html');
   }
 
   async invoke(page, command, args = {}) {
     return page.evaluate(([name, values]) => window.__tavelin.invoke(name, values), [command, args]);
   }
 
-  // --- the end --------------------------------------------------------------------------------
-
   async stop() {
-    if (this.browser) await this.browser.close().catch(() => {});
-    if (this.program) {
-      await this.program.stop();
-      // The host ends when the program's channel closes; one that lingers is ended by its pid.
-      for (const pid of this.hostPids) {
-        await waitFor(() => !isAlive(pid), `window host ${pid} to end`, 5000).catch(() => {
-          if (isAlive(pid)) process.kill(pid, 'SIGKILL');
-        });
-      }
-    }
-    for (const service of this.services.reverse()) await service.stop();
-    rmSync(this.dir, { recursive: true, force: true });
+    await this.session.stop();
   }
 }

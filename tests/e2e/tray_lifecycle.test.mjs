@@ -6,8 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { isAlive, waitFor } from './child_processes.mjs';
-import { TrayDesktop } from './tray_desktop.mjs';
+import { isAlive, TrayDesktop, waitFor } from './tray_desktop.mjs';
 
 // How long a test watches for something that must not happen.
 const SETTLE_MS = 1500;
@@ -32,17 +31,17 @@ async function isMarked(page) {
 
 /** The main window (title "Tavelin") of the running host, once it is shown. */
 async function shownMainWindow(desktop) {
-  return waitFor(async () => {
+  return waitFor('the main window to be shown', async () => {
     const host = desktop.hostPid();
     if (host === undefined) return undefined;
     const shown = await desktop.shownWindows('Tavelin');
     const ofHost = await desktop.xdotool('search', '--onlyvisible', '--pid', String(host));
     return shown.find((id) => ofHost.includes(id));
-  }, 'the main window to be shown');
+  });
 }
 
 async function hostEnded(desktop, pid) {
-  await waitFor(() => !isAlive(pid), `the window host ${pid} to end`);
+  await waitFor(`the window host ${pid} to end`, () => !isAlive(pid));
 }
 
 // The next run's "MM-DD 10:00" when the schedule runs on every weekday but today's (UTC).
@@ -62,8 +61,8 @@ describe('tray icon published to a status notifier host', () => {
   let program;
 
   before(async () => {
-    desktop = await TrayDesktop.start({ trayHost: 'status-notifier', lang: 'zh_CN.UTF-8' });
-    program = await desktop.launch();
+    desktop = await TrayDesktop.start({ trayHost: 'status-notifier' });
+    program = await desktop.launch({ lang: 'zh_CN.UTF-8' });
   });
 
   after(async () => {
@@ -73,7 +72,7 @@ describe('tray icon published to a status notifier host', () => {
   it('after start shows the Chinese title and status in the tooltip, and the menu\'s two items', async () => {
     await desktop.mainPage();
     // The page tells its language (Chinese, from the locale) when it starts.
-    await waitFor(() => desktop.storedLanguage() === 'zh', 'the page to store its language');
+    await waitFor('the page to store its language', () => desktop.storedLanguage() === 'zh');
     assert.equal(await desktop.tooltip(), '塔维灵\r\n定时: 未启用');
     assert.deepEqual(await desktop.menuLabels(), ['显示/隐藏窗口', '退出']);
   });
@@ -91,11 +90,11 @@ describe('tray icon published to a status notifier host', () => {
     await desktop.closeWindow(await shownMainWindow(desktop));
 
     await hostEnded(desktop, host);
-    await waitFor(() => desktop.notifications().length === 1, 'the notification');
+    await waitFor('the notification', () => desktop.notifications().length === 1);
     assert.deepEqual(texts(desktop.notifications()), [MINIMIZED_EN]);
     assert.deepEqual(await desktop.shownWindows('Tavelin'), []);
     await sleep(SETTLE_MS);
-    assert.equal(program.exited, false, program.output);
+    assert.equal(program.child.exitCode, null, program.stderr);
     assert.equal(desktop.hostPid(), undefined);
     assert.equal(await desktop.tooltip(), 'Tavelin\r\nTimer: Disabled');
   });
@@ -107,7 +106,7 @@ describe('tray icon published to a status notifier host', () => {
     assert.equal(await isMarked(page), false, 'the page was built afresh');
     assert.equal(desktop.notifications().length, 1);
     // Starting afresh, the page tells its own language again, and the tooltip follows it.
-    await waitFor(() => desktop.storedLanguage() === 'zh', 'the new page to store its language');
+    await waitFor('the new page to store its language', () => desktop.storedLanguage() === 'zh');
     assert.equal(await desktop.tooltip(), '塔维灵\r\n定时: 未启用');
   });
 
@@ -128,14 +127,14 @@ describe('tray icon published to a status notifier host', () => {
     const window = await shownMainWindow(desktop);
     await desktop.closeWindow(window);
 
-    const [dialog] = await waitFor(async () => {
+    const [dialog] = await waitFor('the confirmation dialog', async () => {
       const found = await desktop.shownWindows('确认关闭');
       return found.length ? found : undefined;
-    }, 'the confirmation dialog');
+    });
     assert.deepEqual(await desktop.shownWindows('Tavelin'), [window], 'the window stays shown behind it');
     await desktop.typeInto(dialog, 'Escape');
 
-    await waitFor(async () => (await desktop.shownWindows('确认关闭')).length === 0, 'the dialog to go');
+    await waitFor('the dialog to go', async () => (await desktop.shownWindows('确认关闭')).length === 0);
     await sleep(SETTLE_MS);
     assert.deepEqual(await desktop.shownWindows('Tavelin'), [window]);
     assert.equal(desktop.hostPid(), host);
@@ -146,24 +145,24 @@ describe('tray icon published to a status notifier host', () => {
   it('hides to the tray with the notification on Close, and the schedule keeps running', async () => {
     const host = desktop.hostPid();
     await desktop.closeWindow(await shownMainWindow(desktop));
-    const [dialog] = await waitFor(async () => {
+    const [dialog] = await waitFor('the confirmation dialog', async () => {
       const found = await desktop.shownWindows('确认关闭');
       return found.length ? found : undefined;
-    }, 'the confirmation dialog');
+    });
     await desktop.typeInto(dialog, 'Return');
 
     await hostEnded(desktop, host);
-    await waitFor(() => desktop.notifications().length === 2, 'the second notification');
+    await waitFor('the second notification', () => desktop.notifications().length === 2);
     assert.deepEqual(texts(desktop.notifications()), [MINIMIZED_EN, MINIMIZED_ZH]);
     assert.deepEqual(await desktop.shownWindows('确认关闭'), []);
-    assert.equal(program.exited, false);
+    assert.equal(program.child.exitCode, null);
     assert.equal(await desktop.tooltip(), `塔维灵\r\n定时: 已启用\r\n${tomorrowAtTen()} P1`);
   });
 
   it('ends the program with exit code 0 on "quit"', async () => {
     await desktop.clickMenu('退出');
-    const ended = await Promise.race([program.exit, sleep(20000).then(() => 'still running')]);
-    assert.deepEqual(ended, { code: 0, signal: null });
+    const ended = await Promise.race([program.exited, sleep(20000).then(() => 'still running')]);
+    assert.equal(ended, 0);
   });
 });
 
@@ -185,7 +184,7 @@ describe('tray icon embedded in an X tray (trayer)', () => {
     const host = desktop.hostPid();
     await desktop.closeWindow(await shownMainWindow(desktop));
     await hostEnded(desktop, host);
-    await waitFor(() => desktop.notifications().length === 1, 'the notification');
+    await waitFor('the notification', () => desktop.notifications().length === 1);
 
     await desktop.clickIcon();
     await sleep(SETTLE_MS);
@@ -203,6 +202,6 @@ describe('tray icon embedded in an X tray (trayer)', () => {
     await sleep(SETTLE_MS);
     assert.deepEqual(await desktop.shownWindows('Tavelin'), []);
     assert.equal(desktop.notifications().length, 1, 'only the close gave one');
-    assert.equal(program.exited, false);
+    assert.equal(program.child.exitCode, null);
   });
 });
