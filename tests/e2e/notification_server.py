@@ -9,9 +9,9 @@ import json
 import sys
 
 import dbus
-import dbus.mainloop.glib
 import dbus.service
-from gi.repository import GLib
+
+from bus_service import serve
 
 NAME = "org.freedesktop.Notifications"
 PATH = "/org/freedesktop/Notifications"
@@ -53,13 +53,7 @@ class Server(dbus.service.Object):
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
-    name = dbus.service.BusName(NAME, bus, do_not_queue=True)
-    server = Server(bus, sys.argv[1])
-    print("ready", flush=True)
-    GLib.MainLoop().run()
-    del name, server
+    serve(NAME, lambda bus: Server(bus, sys.argv[1]))
 
 
 if __name__ == "__main__":

@@ -10,9 +10,9 @@ usage: status_notifier_watcher.py
 import sys
 
 import dbus
-import dbus.mainloop.glib
 import dbus.service
-from gi.repository import GLib
+
+from bus_service import serve
 
 NAME = "org.kde.StatusNotifierWatcher"
 PATH = "/StatusNotifierWatcher"
@@ -104,13 +104,7 @@ class Watcher(dbus.service.Object):
 def main():
     if len(sys.argv) != 1:
         sys.exit(__doc__)
-    dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
-    name = dbus.service.BusName(NAME, bus, do_not_queue=True)
-    watcher = Watcher(bus)
-    print("ready", flush=True)
-    GLib.MainLoop().run()
-    del name, watcher
+    serve(NAME, Watcher)
 
 
 if __name__ == "__main__":

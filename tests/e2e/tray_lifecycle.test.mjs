@@ -44,6 +44,16 @@ async function hostEnded(desktop, pid) {
   await waitFor(`the window host ${pid} to end`, () => !isAlive(pid));
 }
 
+/** Marks the main page, closes its window and waits for the hide: the host gone, one more notification. */
+async function closeToTray(desktop) {
+  await markPage(await desktop.mainPage());
+  const host = desktop.hostPid();
+  const before = desktop.notifications().length;
+  await desktop.closeWindow(await shownMainWindow(desktop));
+  await hostEnded(desktop, host);
+  await waitFor('the notification', () => desktop.notifications().length === before + 1);
+}
+
 // The next run's "MM-DD 10:00" when the schedule runs on every weekday but today's (UTC).
 function tomorrowAtTen() {
   const tomorrow = new Date(Date.now() + 86_400_000);
@@ -85,12 +95,7 @@ describe('tray icon published to a status notifier host', () => {
   });
 
   it('hides the window to the tray on close, with the notification; the host ends, the program stays', async () => {
-    await markPage(await desktop.mainPage());
-    const host = desktop.hostPid();
-    await desktop.closeWindow(await shownMainWindow(desktop));
-
-    await hostEnded(desktop, host);
-    await waitFor('the notification', () => desktop.notifications().length === 1);
+    await closeToTray(desktop);
     assert.deepEqual(texts(desktop.notifications()), [MINIMIZED_EN]);
     assert.deepEqual(await desktop.shownWindows('Tavelin'), []);
     await sleep(SETTLE_MS);
@@ -180,11 +185,8 @@ describe('tray icon embedded in an X tray (trayer)', () => {
   });
 
   it('brings back a fresh main page on a left double click after a close; a single click does nothing', async () => {
-    await markPage(await desktop.mainPage());
-    const host = desktop.hostPid();
-    await desktop.closeWindow(await shownMainWindow(desktop));
-    await hostEnded(desktop, host);
-    await waitFor('the notification', () => desktop.notifications().length === 1);
+    await closeToTray(desktop);
+    assert.equal(desktop.notifications().length, 1);
 
     await desktop.clickIcon();
     await sleep(SETTLE_MS);
