@@ -198,6 +198,7 @@ describe('tray icon embedded in an X tray (trayer)', () => {
   });
 
   it('hides the shown window on a left double click, without a notification', async () => {
+    await shownMainWindow(desktop);
     const host = desktop.hostPid();
     await desktop.clickIcon({ double: true });
     await hostEnded(desktop, host);
