@@ -10,6 +10,8 @@ packages=(
   libgl1-mesa-dri
   cups-daemon cups-client cups-filters poppler-utils
   xvfb xauth trayer xdotool dbus dbus-user-session notification-daemon
+  # the desktop tests' own notification server, tray watcher and window closer
+  python3-dbus python3-gi python3-xlib
   nodejs chromium python3
   # the compressed asset table (build), the icon reduction and the script hashes (tests)
   python3-pil python3-brotli libssl-dev

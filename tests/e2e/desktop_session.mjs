@@ -126,9 +126,10 @@ export class DesktopSession {
     };
   }
 
-  // Starts the program; `exited` settles with its exit code.
-  launch(args = []) {
-    const child = spawn(program, args, { env: this.env(), stdio: ['ignore', 'pipe', 'pipe'] });
+  // Starts the program; `exited` settles with its exit code. `env` adds to or replaces the
+  // session's variables.
+  launch(args = [], env = {}) {
+    const child = spawn(program, args, { env: { ...this.env(), ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
     const run = { child, pid: child.pid, stderr: '', stdout: '' };
     child.stderr.on('data', (chunk) => { run.stderr += chunk; });
     child.stdout.on('data', (chunk) => { run.stdout += chunk; });
