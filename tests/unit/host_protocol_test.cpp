@@ -127,7 +127,7 @@ TEST(HostProtocolReader, ReadsBackWhatTheOtherSideWrote) {
   ProgramHello hello{kVersion, "/data/webview", {1, 1, {9, 8, 7, 6}}};
   auto read_hello = parse_program_message(write_message(ProgramMessage{hello}));
   ASSERT_TRUE(read_hello.has_value());
-  EXPECT_EQ(std::get<ProgramHello>(*read_hello).icon.rgba, (std::vector<std::uint8_t>{9, 8, 7, 6}));
+  EXPECT_EQ(std::get<ProgramHello>(*read_hello).icon.pixels, (std::vector<std::uint8_t>{9, 8, 7, 6}));
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ Json any_field(const Json& object, const char* name) {
 }
 
 Json icon_json(const Icon& icon) {
-  return {{"width", icon.width}, {"height", icon.height}, {"rgba", icon.rgba}};
+  return {{"width", icon.width}, {"height", icon.height}, {"rgba", icon.pixels}};
 }
 
 Icon read_icon(const Json& value) {
@@ -122,7 +122,7 @@ Icon read_icon(const Json& value) {
   }
   for (const Json& byte : bytes) {
     if (!byte.is_number_unsigned() || byte.get<std::uint64_t>() > 255) throw FieldError{"icon pixel out of range"};
-    icon.rgba.push_back(static_cast<std::uint8_t>(byte.get<std::uint64_t>()));
+    icon.pixels.push_back(static_cast<std::uint8_t>(byte.get<std::uint64_t>()));
   }
   return icon;
 }

@@ -10,6 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/app_context.h"
+#include "shell/window_events.h"
+
 // The private channel between the program and its window host: the host's standard input and
 // output, one JSON object per line, each with a "type". Each side's first line is "hello" with
 // the protocol version; a side that reads another version, or anything else first, stops
@@ -22,11 +25,8 @@ inline constexpr int kVersion = 1;
 // A longer line is refused unread: no page can make either side hold an unbounded message.
 inline constexpr std::size_t kMaxLineBytes = 16u * 1024u * 1024u;
 
-struct Icon {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;  // width * height * 4 bytes, rows from the top
-};
+// The program's own picture and window-state types travel as they are.
+using Icon = RgbaImage;
 
 // What the window host needs to build one window. `page` is a path inside the compiled-in assets.
 struct WindowSpec {
@@ -43,11 +43,7 @@ struct WindowSpec {
   std::string parent;  // label of the window it stays above, empty for none
 };
 
-struct WindowState {
-  bool minimized = false;
-  bool visible = false;
-  bool focused = false;
-};
+using WindowState = WindowStateFlags;
 
 // --- program to host ---
 

@@ -23,8 +23,8 @@ namespace {
 void log_line(const std::string& text) { std::fprintf(stderr, "[Host] %s\n", text.c_str()); }
 
 QIcon icon_from(const hp::Icon& icon) {
-  if (icon.rgba.empty()) return {};
-  QImage image(icon.rgba.data(), static_cast<int>(icon.width), static_cast<int>(icon.height),
+  if (icon.pixels.empty()) return {};
+  QImage image(icon.pixels.data(), static_cast<int>(icon.width), static_cast<int>(icon.height),
                static_cast<int>(icon.width * 4), QImage::Format_RGBA8888);
   return QIcon(QPixmap::fromImage(image.copy()));
 }
