@@ -165,6 +165,14 @@ export async function openMainPage(browser, { setup, ...options } = {}) {
 
 export const statusOf = (page) => page.locator('.status-bar').textContent();
 
+/** What a language picked in the settings window looks like to another window: a storage event. */
+export function switchLanguageFromOtherWindow(page, lang) {
+  return page.evaluate((value) => {
+    localStorage.setItem('language', value);
+    window.dispatchEvent(new StorageEvent('storage', { key: 'language', newValue: value }));
+  }, lang);
+}
+
 /** Runs `body` in a fresh world and always closes it, so that one failure does not leak. */
 export function withBrowser(nodeTest) {
   let browser;

@@ -1,7 +1,14 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { deferred } from './broker.js';
-import { eventually, NOZZLE_PAGE, openMainPage, statusOf, withBrowser } from './harness.js';
+import {
+  eventually,
+  NOZZLE_PAGE,
+  openMainPage,
+  statusOf,
+  switchLanguageFromOtherWindow,
+  withBrowser,
+} from './harness.js';
 
 const browser = withBrowser(test);
 const printButton = (page) => page.locator('.action-buttons .btn').first();
@@ -142,11 +149,7 @@ test('after a language change each "print-completed" is handled once, in the new
   withMain(async ({ page, broker }) => {
     const subscriptions = () =>
       broker.callsOf('plugin:event|listen', 'main').filter((c) => c.args.event === 'print-completed');
-    // What the settings window's choice looks like to the main window.
-    await page.evaluate(() => {
-      localStorage.setItem('language', 'zh');
-      window.dispatchEvent(new StorageEvent('storage', { key: 'language', newValue: 'zh' }));
-    });
+    await switchLanguageFromOtherWindow(page, 'zh');
     await eventually(async () => (await statusOf(page)) === '已加载 1 台打印机', 'reloaded in Chinese');
     await eventually(() => subscriptions().length === 2, 'subscribed again');
     await eventually(
@@ -189,6 +192,18 @@ test('the settings button opens the settings window once, then shows and focuses
       ],
     );
     assert.equal(broker.callsOf('plugin:webview|create_webview_window').length, 1);
+  }));
+
+test('the settings window is titled in the language the main page switched to', () =>
+  withMain(async ({ page, broker }) => {
+    await switchLanguageFromOtherWindow(page, 'zh');
+    await eventually(async () => (await statusOf(page)) === '已加载 1 台打印机', 'main page in Chinese');
+    await page.locator('.btn-settings').click();
+    await eventually(() => broker.callsOf('plugin:webview|create_webview_window').length === 1, 'creation');
+    assert.equal(
+      broker.callsOf('plugin:webview|create_webview_window')[0].args.options.title,
+      '设置 - Tavelin',
+    );
   }));
 
 test('a double click on the settings button builds one window', () =>

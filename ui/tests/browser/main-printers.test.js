@@ -8,6 +8,26 @@ const json = (v) => JSON.stringify(v);
 const printerSelect = (page) => page.locator('.printer-select select');
 const optionTexts = (page) => page.locator('.printer-select option').allTextContents();
 
+/**
+ * Settles a held answer and waits until it has reached the page and the page has rendered it, so
+ * that the next one is released after it however slow the machine.
+ */
+async function release(world, page, held, value, cmd) {
+  held.resolve(value);
+  await eventually(async () => world.broker.answered.includes(cmd), `answer to ${cmd}`);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50))));
+}
+
+/** A world whose main page the test opens itself, after holding back the answers it wants to order. */
+async function inWorld(body) {
+  const world = await openWorld(browser(), { locale: 'en-US' });
+  try {
+    await body(world);
+  } finally {
+    await world.close();
+  }
+}
+
 async function withMain(options, body) {
   const { world, page } = await openMainPage(browser(), options);
   try {
@@ -130,15 +150,7 @@ test('stored schedule and printer list arriving in either order', async (t) => {
         world.broker.on('list_printers', () => list.promise);
         world.broker.on('get_scheduler_config', () => schedule.promise);
         const page = await world.openPage('main');
-        // Each answer has reached the page, and the page has rendered it, before the next one
-        // is released, however slow the machine.
-        const settle = async (d, value, cmd) => {
-          d.resolve(value);
-          await eventually(async () => world.broker.answered.includes(cmd), `answer to ${cmd}`);
-          await page.evaluate(
-            () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50))),
-          );
-        };
+        const settle = (d, value, cmd) => release(world, page, d, value, cmd);
         const listAnswer = json([{ Name: 'Microsoft Print to PDF' }, { Name: 'New Printer' }]);
         if (listFirst) {
           await settle(list, listAnswer, 'list_printers');
@@ -177,6 +189,49 @@ test('stored schedule and printer list arriving in either order', async (t) => {
     });
   }
 });
+
+test('a running schedule whose printer and document are gone is sent once, after every start-up load', () =>
+  inWorld(async (world) => {
+    const held = {};
+    for (const cmd of ['get_scheduler_config', 'list_printers', 'list_resources', 'get_last_print_info']) {
+      held[cmd] = deferred();
+      world.broker.on(cmd, () => held[cmd].promise);
+    }
+    const page = await world.openPage('main');
+    const answer = (cmd, value) => release(world, page, held[cmd], value, cmd);
+    const updates = () => world.broker.callsOf('update_scheduler_config').map((c) => c.args);
+    const weekdays = [true, false, true, false, false, false, false];
+    await answer('get_scheduler_config', {
+      printer: 'Old Printer',
+      document: 'Gone.pdf',
+      print_time: '10:00',
+      weekdays,
+      is_active: true,
+    });
+    await answer('list_printers', json([{ Name: 'New Printer' }]));
+    await answer('list_resources', ['Inkjet Printer Nozzle Test Page.pdf']);
+    await new Promise((r) => setTimeout(r, 200));
+    assert.deepEqual(updates(), [], 'nothing is sent while a start-up load is outstanding');
+
+    await answer('get_last_print_info', null);
+    await page.waitForSelector('#loading-screen', { state: 'detached' });
+    await new Promise((r) => setTimeout(r, 200));
+    assert.deepEqual(updates(), [
+      { printer: 'New Printer', document: 'Inkjet Printer Nozzle Test Page.pdf', printTime: '10:00', weekdays },
+    ]);
+  }));
+
+test('a failed document listing after a good printer listing shows its own failure', () =>
+  inWorld(async (world) => {
+    const documents = deferred();
+    world.broker.on('list_resources', () => documents.promise);
+    const page = await world.openPage('main');
+    await eventually(async () => (await statusOf(page)) === 'Loaded 1 printer(s)', 'printer status');
+    documents.reject('Cannot get parent directory');
+    await page.waitForSelector('#loading-screen', { state: 'detached' });
+    assert.equal(await statusOf(page), 'Failed to load file list: Cannot get parent directory');
+    assert.equal(await page.locator('.document-selector .no-printer').textContent(), 'No PDF files found');
+  }));
 
 test('a stored choice missing from its list is the chosen entry, and is what Print Now uses', async () => {
   const world = await openWorld(browser(), { locale: 'en-US' });

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { deferred } from './broker.js';
+import { DEFAULT_SCHEDULE, deferred } from './broker.js';
 import {
   eventually,
   NOZZLE_PAGE,
@@ -8,6 +8,7 @@ import {
   openWorld,
   runningSchedule,
   statusOf,
+  switchLanguageFromOtherWindow,
   withBrowser,
 } from './harness.js';
 
@@ -18,6 +19,10 @@ const MON_WED = [true, false, true, false, false, false, false];
 
 const dayButton = (page, day) => page.locator('.weekday-btn', { hasText: day });
 const scheduleButton = (page) => page.locator('.action-buttons .btn').nth(1);
+const timeField = (page) => page.locator('.time-select input');
+/** The day buttons' selection, Monday first, whatever the page language. */
+const dayFlags = (page) =>
+  page.locator('.weekday-btn').evaluateAll((buttons) => buttons.map((b) => b.classList.contains('active')));
 const settle = () => new Promise((r) => setTimeout(r, 250));
 
 async function withMain(body, options = {}) {
@@ -295,3 +300,34 @@ test('a stored running schedule is shown at mount; a stop from the other window 
         })),
     },
   ));
+
+test('stored days that are not exactly seven are not taken; the rest of the schedule is', async (t) => {
+  const cases = [
+    [false, true, false, false, false, false],
+    [false, true, false, false, false, false, false, true],
+  ];
+  for (const weekdays of cases) {
+    await t.test(`${weekdays.length} entries`, () =>
+      withMain(
+        async ({ page }) => {
+          assert.equal(await timeField(page).inputValue(), '08:15');
+          assert.deepEqual(await dayFlags(page), DEFAULT_SCHEDULE.weekdays);
+        },
+        {
+          setup: (b) =>
+            b.on('get_scheduler_config', () => ({ ...DEFAULT_SCHEDULE, print_time: '08:15', weekdays })),
+        },
+      ),
+    );
+  }
+});
+
+test('a language change loads the stored schedule again over edits not yet started', () =>
+  withMain(async ({ page, broker }) => {
+    await timeField(page).fill('11:30');
+    await dayButton(page, 'Fri').click();
+    broker.on('get_scheduler_config', () => ({ ...DEFAULT_SCHEDULE, print_time: '08:15', weekdays: MON_WED }));
+    await switchLanguageFromOtherWindow(page, 'zh');
+    await eventually(async () => (await timeField(page).inputValue()) === '08:15', 'the stored time');
+    assert.deepEqual(await dayFlags(page), MON_WED);
+  }));

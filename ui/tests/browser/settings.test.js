@@ -135,6 +135,41 @@ test('turning the switch off with no schedule calls the plug-in', () =>
     },
   ));
 
+test('turning the switch off asks whether a schedule runs now, not what the page saw before', async (t) => {
+  const cases = [
+    { name: 'stopped meanwhile: the plug-in alone', seen: true, now: false, disables: 1, stops: 0, status: 'Auto-start disabled' },
+    { name: 'started meanwhile: the schedule alone', seen: false, now: true, disables: 0, stops: 1, status: 'Auto-start disabled, scheduled task stopped' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () =>
+      withSettings(
+        {
+          setup: (b) => {
+            b.on('plugin:autostart|is_enabled', () => true);
+            b.on('get_scheduler_config', () => ({ ...RUNNING, is_active: c.seen }));
+          },
+        },
+        async ({ page, broker }) => {
+          assert.equal(await switchOf(page).isChecked(), true);
+          assert.match(await noteOf(page), c.seen ? /^A scheduled task/ : /^If you start/);
+          // Changed at the native side without a sync event reaching this window.
+          broker.on('get_scheduler_config', () => ({ ...RUNNING, is_active: c.now }));
+          await page.locator('.toggle').click();
+          await page.locator('.confirm-dialog .btn-danger').click();
+          await eventually(() => broker.callsOf('plugin:event|emit').length === 1, 'sync event');
+          assert.equal(broker.callsOf('plugin:autostart|disable').length, c.disables);
+          assert.equal(broker.callsOf('stop_scheduler').length, c.stops);
+          assert.deepEqual(broker.callsOf('plugin:event|emit')[0].args.payload, {
+            autoStart: false,
+            schedulerActive: false,
+            status: c.status,
+          });
+        },
+      ),
+    );
+  }
+});
+
 test('cancelling the disable dialog, or clicking its backdrop, keeps the switch on', () =>
   withSettings({ setup: (b) => b.on('plugin:autostart|is_enabled', () => true) }, async ({ page, broker }) => {
     await page.locator('.toggle').click();

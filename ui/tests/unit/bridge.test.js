@@ -31,6 +31,12 @@ test('answers reach their own request, in whatever order they come', async () =>
   await expect(second).rejects.toBe('Scheduler is not running');
 });
 
+test('a refusal with an empty error text still rejects', async () => {
+  const call = bridge.invokeCommand('stop_scheduler', {});
+  deliver({ id: lastRequest().id, ok: false, error: '' });
+  await expect(call).rejects.toBe('');
+});
+
 test('events reach the handler of their subscription until it ends', async () => {
   const received = [];
   const subscribing = bridge.listenEvent('print-completed', (p) => received.push(p));
