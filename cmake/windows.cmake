@@ -50,28 +50,10 @@ if(NOT TAVELIN_PRINT_ENGINE)
   add_dependencies(tavelin_engine_blob tavelin_test_engine)
 endif()
 
-file(GLOB CORE_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/src/app/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/base/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/printer/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/scheduler/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/commands/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/config/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/shell/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/os/*.cpp
-)
-list(FILTER CORE_SOURCES EXCLUDE REGEX "_posix\\.cpp$")
-add_library(tavelin_core STATIC ${CORE_SOURCES})
-target_include_directories(tavelin_core PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(tavelin_core PUBLIC nlohmann_json::nlohmann_json Threads::Threads
-  tavelin_engine_blob winspool advapi32 shell32 ole32)
-
-# The documents offered for printing, beside the programs as an installed copy has them.
-file(GLOB RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
-add_custom_target(tavelin_resources ALL
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/resources
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${RESOURCE_FILES} ${CMAKE_BINARY_DIR}/resources/
-  DEPENDS ${RESOURCE_FILES})
+# The core and the documents offered for printing, from the same lists as the Linux build: each
+# folder of src/ picks its *_windows.cpp files itself, and src/ leaves out what is Linux's alone.
+add_subdirectory(src)
+target_link_libraries(tavelin_os PRIVATE tavelin_engine_blob)
 
 include(CTest)
 if(BUILD_TESTING)

@@ -3,7 +3,7 @@
 // English, saved as small palette PNGs in docs/. Run: node scripts/take-screenshots.mjs
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { Desktop, eventually } from '../tests/e2e/desktop.mjs';
+import { Desktop, waitFor } from '../tests/e2e/desktop.mjs';
 import { listedPrinters, previewInk } from '../tests/e2e/main_page.mjs';
 
 const docs = fileURLToPath(new URL('../docs/', import.meta.url));
@@ -18,19 +18,19 @@ image.quantize(colors=64, method=Image.Quantize.MEDIANCUT).save(sys.argv[1], opt
 `, file]);
 }
 
-const desktop = await new Desktop().start();
+const desktop = await Desktop.start({ lang: 'en_US.UTF-8' });
 try {
   desktop.cups.addQueue('Office_Inkjet');
   desktop.cups.addQueue('Tavelin_PDF');
-  const program = await desktop.launch([], { lang: 'en_US.UTF-8' });
-  const main = await program.page();
+  desktop.launch();
+  const main = await desktop.page();
   await listedPrinters(main, ['Office_Inkjet', 'Tavelin_PDF']);
   await main.locator('.printer-select select').selectOption('Office_Inkjet');
-  await eventually(async () => (await previewInk(main)) > 0.01, 'the preview', 30000);
+  await waitFor('the preview', async () => (await previewInk(main)) > 0.01, 30000);
   await main.screenshot({ path: `${docs}main-page.png` });
   await main.locator('.btn-settings').click();
-  const settings = await program.page('settings.html');
-  await eventually(async () => (await settings.locator('h2').textContent()) === 'Settings', 'the settings window');
+  const settings = await desktop.page('settings.html');
+  await waitFor('the settings window', async () => (await settings.locator('h2').textContent()) === 'Settings');
   await settings.screenshot({ path: `${docs}settings-window.png` });
   for (const f of ['main-page.png', 'settings-window.png']) shrink(`${docs}${f}`);
 } finally {

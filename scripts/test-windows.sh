@@ -51,7 +51,13 @@ except (OSError, ValueError):
 tests = [t for suite in report["testsuites"] for t in suite["testsuite"]]
 failed = sum(1 for t in tests if t.get("failures"))
 passed = sum(1 for t in tests if not t.get("failures") and t.get("result") == "COMPLETED")
-print(passed, failed)
+# This run gives the tests what they would skip without (the zone, the scheduler): a skip here
+# means the run is broken, and counts as a failure.
+skipped = [f'{t["classname"]}.{t["name"]}' for t in tests if t.get("result") == "SKIPPED"]
+if skipped:
+    print(f"windows: skipped, though this run should give them what they need: {', '.join(skipped)}",
+          file=sys.stderr)
+print(passed, failed + len(skipped))
 PY
 )
 finish "${passed:-0}" "${failed:-1}"

@@ -1,207 +1,235 @@
-// The desktop the program meets in the end-to-end suite, all of it the suite's own: a temporary
-// HOME and XDG folders, an X server with a tray host, a session bus with a notification server
-// and a CUPS scheduler with test queues. Every process is started here and stopped by its id.
+// The desktop every real-program test runs the program on, all of it the suite's own: a temporary
+// HOME and XDG folders, an X server with a tray host, a session bus with a notification server,
+// a CUPS scheduler for test queues, and the web engine's debugging port on loopback, through
+// which the tests drive the pages. Every process is started here and stopped by its id.
 import { spawn } from 'node:child_process';
-import { once } from 'node:events';
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { setTimeout as sleep } from 'node:timers/promises';
+
 import { NotificationBus } from './notifications.mjs';
 import { PrintSystem } from './print_system.mjs';
+import { childrenOf, freePort, isAlive, startHelper, stopChild, waitFor } from './processes.mjs';
+import { TrayHost } from './tray_host.mjs';
+import { XDisplay } from './x_display.mjs';
+
+export { childrenOf, isAlive, PrintSystem, waitFor };
 
 export const BUILD = fileURLToPath(new URL('../../build/', import.meta.url));
+export const program = join(BUILD, 'tavelin');
 export const NOZZLE_PAGE = 'Inkjet Printer Nozzle Test Page.pdf';
 const require = createRequire(new URL('../../ui/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
 
-async function stopChild(child, signal = 'SIGTERM') {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return;
-  const ended = once(child, 'exit');
-  process.kill(child.pid, signal);
-  await ended;
-}
-
-function freePort() {
-  return new Promise((resolve) => {
-    const server = createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-// Waits until `check` gives a true value; `what` (a text, or a function giving one at the end)
-// names it in the failure.
-export async function eventually(check, what, timeoutMs = 20000) {
-  const deadline = Date.now() + timeoutMs;
-  let last;
-  for (;;) {
-    try {
-      const value = await check();
-      if (value) return value;
-    } catch (error) {
-      last = error;
-    }
-    if (Date.now() > deadline) {
-      const name = typeof what === 'function' ? what() : what;
-      throw new Error(`timed out waiting for ${name}${last ? `: ${last.message}` : ''}`);
-    }
-    await sleep(100);
-  }
-}
-
-class XServer {
-  #server;
-  #tray;
-
-  async start() {
-    // -displayfd picks a free display and writes its number on that descriptor.
-    this.#server = spawn('/usr/bin/Xvfb', ['-displayfd', '3', '-screen', '0', '1280x900x24', '-nolisten', 'tcp'],
-      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-    let text = '';
-    for await (const chunk of this.#server.stdio[3]) {
-      text += chunk;
-      if (text.includes('\n')) break;
-    }
-    this.display = `:${text.trim()}`;
-    this.#tray = spawn('/usr/bin/trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'pixel', '--width', '120'],
-      { stdio: 'ignore', env: { ...process.env, DISPLAY: this.display } });
-    return this;
-  }
-
-  async stop() {
-    await stopChild(this.#tray);
-    await stopChild(this.#server);
-  }
-}
-
-// One run of the program: its console output, its exit, its pages through the debugging port.
+// One run of the program: its output as it comes, and `exited`, which settles with its exit
+// code (or the signal that ended it).
 export class Program {
-  #child;
-  #browser;
+  stdout = '';
+  stderr = '';
+  // Both, in the order they came.
   output = '';
 
-  constructor(child, port) {
-    this.#child = child;
-    this.port = port;
-    child.stdout.setEncoding('utf8').on('data', (d) => { this.output += d; });
-    child.stderr.setEncoding('utf8').on('data', (d) => { this.output += d; });
-    this.exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  constructor(child) {
+    this.child = child;
+    this.pid = child.pid;
+    child.stdout.setEncoding('utf8').on('data', (d) => { this.stdout += d; this.output += d; });
+    child.stderr.setEncoding('utf8').on('data', (d) => { this.stderr += d; this.output += d; });
+    this.exited = new Promise((done) => child.once('exit', (code, signal) => done(code ?? signal)));
   }
+}
 
-  get pid() { return this.#child.pid; }
-
-  async #connect() {
-    if (this.#browser?.isConnected()) return this.#browser;
-    const url = `http://127.0.0.1:${this.port}`;
-    await eventually(async () => (await fetch(`${url}/json/version`)).ok, 'the window host debugging port');
-    this.#browser = await chromium.connectOverCDP(url, { noDefaults: true });
-    this.#browser.on('disconnected', () => { this.#browser = undefined; });
-    return this.#browser;
-  }
-
-  // The page of the given file (index.html is "main", settings.html "settings") once it shows.
-  async page(file = 'index.html', timeoutMs = 30000) {
-    return eventually(async () => {
-      const browser = await this.#connect();
-      const pages = browser.contexts().flatMap((c) => c.pages());
-      return pages.find((p) => new URL(p.url()).pathname === `/${file}`);
-    }, `the page ${file}`, timeoutMs);
-  }
-
-  // Runs a command from a page, as the page itself would send it.
-  invoke(page, name, args = {}) {
-    return page.evaluate(([n, a]) => window.__tavelin.invoke(n, a).then(
-      (value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error?.message ?? error) })),
-    [name, args]);
-  }
-
-  async stop() {
-    await this.#browser?.close().catch(() => {});
-    await stopChild(this.#child);
-    return this.exited;
-  }
+// Runs a command from a page, as the page itself would send it: {ok: true, value} or
+// {ok: false, error}.
+export function invoke(page, name, args = {}) {
+  return page.evaluate(([n, a]) => window.__tavelin.invoke(n, a).then(
+    (value) => ({ ok: true, value }), (error) => ({ ok: false, error: String(error?.message ?? error) })),
+  [name, args]);
 }
 
 export class Desktop {
-  #x = new XServer();
-  #programs = [];
+  windows = new XDisplay();
+  #helpers = [];
+  #connectedTo;
+  programs = [];
+  browser = null;
 
-  constructor() {
+  /**
+   * @param {object} options
+   * @param {'xembed'|'status-notifier'} [options.trayHost] trayer, or a StatusNotifierWatcher
+   * @param {string} [options.lang] the LANG every program gets unless its launch says otherwise
+   */
+  static async start({ trayHost = 'xembed', lang = 'en_US.UTF-8' } = {}) {
+    const desktop = new Desktop(trayHost, lang);
+    try {
+      await desktop.#startServices();
+    } catch (error) {
+      await desktop.stop();
+      throw error;
+    }
+    return desktop;
+  }
+
+  constructor(trayHost, lang) {
+    this.lang = lang;
     this.root = mkdtempSync(join(tmpdir(), 'tavelin-e2e-'));
     // The print system's backends run as another user and must reach its folder.
     chmodSync(this.root, 0o755);
     this.home = join(this.root, 'home');
     this.dataHome = join(this.root, 'data');
     this.configHome = join(this.root, 'config');
-    this.runtimeDir = join(this.root, 'runtime');
-    for (const f of [this.home, this.dataHome, this.configHome]) mkdirSync(f);
-    mkdirSync(this.runtimeDir, { mode: 0o700 });
+    this.cacheHome = join(this.root, 'cache');
+    for (const f of [this.home, this.dataHome, this.configHome, this.cacheHome]) mkdirSync(f);
+    // Private, as the program requires of the folder that holds its engine and its socket.
+    this.runtime = join(this.root, 'runtime');
+    mkdirSync(this.runtime, { mode: 0o700 });
     this.cups = new PrintSystem(join(this.root, 'cups'));
     this.notifications = new NotificationBus(this.root);
+    this.tray = new TrayHost(trayHost, this.windows, this.notifications);
+  }
+
+  async #startServices() {
+    await this.windows.start();
+    this.display = this.windows.display;
+    await this.notifications.start();
+    await this.tray.start();
+    await this.cups.start();
+    this.port = await freePort();
   }
 
   get dataFolder() { return join(this.dataHome, 'com.morvek.tavelin'); }
   get storeFile() { return join(this.dataFolder, 'app-data.json'); }
   get autostartEntry() { return join(this.configHome, 'autostart', 'Tavelin.desktop'); }
 
+  /** What the program has stored, or {} before it stored anything. */
   store() {
     return existsSync(this.storeFile) ? JSON.parse(readFileSync(this.storeFile, 'utf8')) : {};
   }
 
-  async start() {
-    await this.#x.start();
-    await this.notifications.start();
-    await this.cups.start();
-    return this;
+  // What a program on this desktop gets, and nothing of the machine's user.
+  env() {
+    return {
+      PATH: process.env.PATH,
+      LANG: this.lang,
+      TZ: 'UTC',
+      HOME: this.home,
+      DISPLAY: this.display,
+      XDG_DATA_HOME: this.dataHome,
+      XDG_CONFIG_HOME: this.configHome,
+      XDG_CACHE_HOME: this.cacheHome,
+      XDG_RUNTIME_DIR: this.runtime,
+      CUPS_SERVER: this.cups.socket,
+      DBUS_SESSION_BUS_ADDRESS: this.notifications.address,
+      QTWEBENGINE_DISABLE_SANDBOX: '1',
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${this.port}`,
+    };
   }
 
-  // Starts the program as a user would, with `args` and a browser language from `lang`.
-  async launch(args = [], { lang = 'zh_CN.UTF-8', env = {} } = {}) {
-    const port = await freePort();
-    const child = spawn(join(BUILD, 'tavelin'), args, {
-      stdio: ['ignore', 'pipe', 'pipe'],
-      env: {
-        PATH: process.env.PATH,
-        LANG: lang,
-        LANGUAGE: '',
-        TZ: process.env.TZ ?? 'UTC',
-        DISPLAY: this.#x.display,
-        HOME: this.home,
-        XDG_DATA_HOME: this.dataHome,
-        XDG_CONFIG_HOME: this.configHome,
-        XDG_RUNTIME_DIR: this.runtimeDir,
-        CUPS_SERVER: this.cups.socket,
-        DBUS_SESSION_BUS_ADDRESS: this.notifications.address,
-        QTWEBENGINE_DISABLE_SANDBOX: '1',
-        QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-        ...env,
-      },
+  /** A helper program on this desktop's display and bus, ended with the desktop. */
+  helper(command, args) {
+    const helper = startHelper(command, args, this.env());
+    this.#helpers.push(helper.child);
+    return helper;
+  }
+
+  /** Starts the program as a user would; `env` adds to or replaces the desktop's variables. */
+  launch(args = [], env = {}) {
+    const child = spawn(program, args, { env: { ...this.env(), ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const run = new Program(child);
+    this.programs.push(run);
+    return run;
+  }
+
+  /** The running window host of the program, or undefined. */
+  hostOf(run) {
+    return childrenOf(run.pid).find((pid) => {
+      try {
+        return readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('tavelin-web') && isAlive(pid);
+      } catch {
+        return false;
+      }
     });
-    const program = new Program(child, port);
-    this.#programs.push(program);
-    return program;
+  }
+
+  // --- the pages, through the window host's debugging port -------------------------------------
+
+  // The browser endpoint of the window host now serving the debugging port: a host started
+  // anew (after a close to the tray, say) has one of its own. Throws while none serves.
+  async #endpoint() {
+    const answer = await fetch(`http://127.0.0.1:${this.port}/json/version`);
+    if (!answer.ok) throw new Error(`the debugging port answers ${answer.status}`);
+    return (await answer.json()).webSocketDebuggerUrl;
+  }
+
+  async #connectTo(endpoint) {
+    await this.disconnect();
+    const browser = await chromium.connectOverCDP(endpoint, { noDefaults: true });
+    browser.on('disconnected', () => { if (this.browser === browser) this.browser = null; });
+    this.browser = browser;
+    this.#connectedTo = endpoint;
+    return browser;
+  }
+
+  /** Connects afresh to the window host now running, once its debugging port serves. */
+  async connect() {
+    return this.#connectTo(await waitFor('the debugging port', () => this.#endpoint()));
+  }
+
+  /** The page whose path ends with `name` (index.html: "main"), once it has loaded. */
+  async page(name = 'index.html', timeoutMs = 30000) {
+    const page = await waitFor(`the page ${name}`, async () => {
+      const endpoint = await this.#endpoint();
+      if (!this.browser?.isConnected() || endpoint !== this.#connectedTo) await this.#connectTo(endpoint);
+      const pages = this.browser.contexts().flatMap((c) => c.pages());
+      return pages.find((p) => new URL(p.url()).pathname.endsWith(name));
+    }, timeoutMs);
+    await page.waitForLoadState('load');
+    await page.waitForFunction(() => window.__tavelin?.invoke);
+    return page;
+  }
+
+  async disconnect() {
+    const browser = this.browser;
+    this.browser = null;
+    await browser?.close().catch(() => {});
+  }
+
+  // --- ending ----------------------------------------------------------------------------------
+
+  /** Ends a program as the desktop would at logout and waits for its host to end too. */
+  async stopProgram(run) {
+    const host = this.hostOf(run);
+    await stopChild(run.child);
+    if (host) await waitFor('the window host to end', () => !isAlive(host), 15000);
+  }
+
+  /** Ends every program this desktop started, and their hosts, so that the next test starts alone. */
+  async stopPrograms() {
+    await this.disconnect();
+    for (const run of this.programs.splice(0)) {
+      const host = this.hostOf(run);
+      await stopChild(run.child, 'SIGKILL');
+      if (host && isAlive(host)) process.kill(host, 'SIGKILL');
+    }
   }
 
   async stop() {
-    for (const p of this.#programs) await p.stop();
+    await this.stopPrograms();
+    for (const child of this.#helpers.splice(0).reverse()) await stopChild(child);
     await this.cups.stop();
+    await this.tray.stop();
     await this.notifications.stop();
-    await this.#x.stop();
+    await this.windows.stop();
     rmSync(this.root, { recursive: true, force: true });
   }
 }
 
-// One desktop for a group of tests in a file: started before the first, stopped after the last.
-export function withDesktop(test, setup = () => {}) {
+// One desktop for the tests of a file: started before the first, stopped after the last.
+export function withDesktop(test, setup = () => {}, options = {}) {
   let desktop;
   test.before(async () => {
-    desktop = await new Desktop().start();
+    desktop = await Desktop.start(options);
     await setup(desktop);
   });
   test.after(async () => { await desktop?.stop(); });

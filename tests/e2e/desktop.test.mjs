@@ -1,11 +1,11 @@
-// The real program on a private X server, its pages driven through the web engine's debugging
-// port.
+// The real program on a private desktop (desktop.mjs), its pages driven through the web engine's
+// debugging port.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, statSync } from 'node:fs';
 import { connect } from 'node:net';
 
-import { DesktopSession, childrenOf, isAlive, waitFor } from './desktop_session.mjs';
+import { Desktop, childrenOf, isAlive, waitFor } from './desktop.mjs';
 
 const OWN_ORIGIN = 'tavelin://localhost';
 const settingsOptions = { label: 'settings', url: 'settings.html', title: 'Settings', width: 500, height: 420,
@@ -47,7 +47,7 @@ async function openSettings(session, main) {
 
 describe('the desktop program', () => {
   let session;
-  before(async () => { session = await DesktopSession.start(); });
+  before(async () => { session = await Desktop.start(); });
   afterEach(async () => { await session?.stopPrograms(); });
   after(async () => { await session?.stop(); });
 

@@ -1,5 +1,5 @@
 // What the end-to-end roads read and do on the main page, by what the user sees of it.
-import { eventually } from './desktop.mjs';
+import { waitFor } from './desktop.mjs';
 
 export const statusOf = (page) => page.locator('.status-bar').textContent();
 export const printerChoice = (page) => page.locator('.printer-select select');
@@ -11,21 +11,21 @@ export const optionsOf = (select) => select.locator('option').allTextContents();
 
 // The printers as the page lists them, once the list holds every one of `names`.
 export function listedPrinters(page, names) {
-  return eventually(async () => {
+  return waitFor(`the printers ${names.join(', ')} listed`, async () => {
     const listed = await optionsOf(printerChoice(page));
     return names.every((n) => listed.includes(n)) && listed;
-  }, `the printers ${names.join(', ')} listed`);
+  });
 }
 
 export async function printOn(page, printer) {
   await listedPrinters(page, [printer]);
   await printerChoice(page).selectOption(printer);
-  await eventually(async () => !(await printButton(page).isDisabled()), 'an enabled print button');
+  await waitFor('an enabled print button', async () => !(await printButton(page).isDisabled()));
   await printButton(page).click();
 }
 
 export const waitForStatus = (page, text, timeoutMs) =>
-  eventually(async () => (await statusOf(page)) === text, `the status "${text}"`, timeoutMs);
+  waitFor(`the status "${text}"`, async () => (await statusOf(page)) === text, timeoutMs);
 
 // The page's own clock format: local date and time, seconds included.
 export function localTime(ms) {

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """A desktop notification server for tests: owns org.freedesktop.Notifications on the session bus
-named by DBUS_SESSION_BUS_ADDRESS and appends every notification it receives to a file, one JSON
-object a line. Prints "ready" once the name is owned, so a test knows notifications reach it.
+named by DBUS_SESSION_BUS_ADDRESS and writes every notification it receives on standard output,
+one JSON object a line, so that a test reads what the user would see. It shows nothing. Prints
+"ready" once the name is owned, so a test knows notifications reach it.
 
-usage: notification_server.py RECEIVED_FILE
+usage: notification_server.py
 """
 import json
 import sys
@@ -18,9 +19,8 @@ PATH = "/org/freedesktop/Notifications"
 
 
 class Server(dbus.service.Object):
-    def __init__(self, bus, received_file):
+    def __init__(self, bus):
         super().__init__(bus, PATH)
-        self.received_file = received_file
         self.last_id = 0
 
     @dbus.service.method(NAME, in_signature="susssasa{sv}i", out_signature="u")
@@ -33,8 +33,7 @@ class Server(dbus.service.Object):
             "body": str(body),
             "hints": sorted(str(key) for key in hints.keys()),
         }
-        with open(self.received_file, "a", encoding="utf-8") as out:
-            out.write(json.dumps(record, ensure_ascii=False) + "\n")
+        print(json.dumps(record), flush=True)
         return dbus.UInt32(self.last_id)
 
     @dbus.service.method(NAME, in_signature="", out_signature="as")
@@ -51,9 +50,9 @@ class Server(dbus.service.Object):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 1:
         sys.exit(__doc__)
-    serve(NAME, lambda bus: Server(bus, sys.argv[1]))
+    serve(NAME, Server)
 
 
 if __name__ == "__main__":

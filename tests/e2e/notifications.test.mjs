@@ -1,28 +1,18 @@
-// The program's notifications reach the desktop's notification server on the session bus.
+// The program's notifications reach the desktop's notification server on the session bus, as the
+// call a bus monitor sees.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 
-import { DesktopSession, waitFor } from './desktop_session.mjs';
-
-const server = '/usr/lib/notification-daemon/notification-daemon';
+import { Desktop, waitFor } from './desktop.mjs';
 
 let session;
-before(async () => {
-  session = await DesktopSession.start();
-  await session.startBus();
-});
+before(async () => { session = await Desktop.start(); });
 after(async () => { await session?.stop(); });
 
-test('a start in the background is announced through the notification server, with the program\'s name and icon', { timeout: 60000, skip: !existsSync(server) && 'no notification server installed' }, async () => {
+test('a start in the background is announced through the notification server, with the program\'s name and icon', { timeout: 60000 }, async () => {
   const monitor = session.helper('dbus-monitor', ['--session', "interface='org.freedesktop.Notifications',member='Notify'"]);
-  session.helper(server, []);
-  await waitFor('the notification server', async () => {
-    const names = session.helper('dbus-send', ['--session', '--print-reply', '--dest=org.freedesktop.DBus',
-      '/org/freedesktop/DBus', 'org.freedesktop.DBus.ListNames']);
-    await new Promise((done) => names.child.on('exit', done));
-    return names.stdout.includes('org.freedesktop.Notifications');
-  });
+  // The monitor's own first message on the bus tells that it listens.
+  await waitFor('the bus monitor', () => monitor.stdout.includes('NameAcquired'));
 
   session.launch(['--minimized']);
   const call = await waitFor('the Notify call', () => {
@@ -34,4 +24,7 @@ test('a start in the background is announced through the notification server, wi
   assert.match(call, /string "Tavelin"\s+uint32 0\s+string ""\s+string "塔维灵"\s+string "应用程序已在后台启动"/);
   // The 32 x 32 icon travels as raw pixels: width, height, row stride.
   assert.match(call, /string "image-data"\s+variant\s+struct {\s+int32 32\s+int32 32\s+int32 128/);
+  // The server took it, as the user sees it.
+  const shown = await session.notifications.waitFor('应用程序已在后台启动');
+  assert.deepEqual([shown.app_name, shown.summary, shown.hints.includes('image-data')], ['Tavelin', '塔维灵', true]);
 });

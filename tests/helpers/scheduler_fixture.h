@@ -14,10 +14,14 @@
 namespace tavelin::testing {
 
 // A fake shell in Central European time. Scheduler threads sleep until the test moves the clock;
-// after each test the scheduler is stopped and every thread has ended.
+// after each test the scheduler is stopped and every thread has ended. Where that zone cannot be
+// set the test is skipped: a fixture built on this one returns from its SetUp when IsSkipped().
 class SchedulerTest : public ShellTest {
  protected:
-  void SetUp() override { shell_.fake_clock.hold_sleepers(true); }
+  void SetUp() override {
+    TAVELIN_SKIP_UNLESS_IN_FORCE(zone_);
+    shell_.fake_clock.hold_sleepers(true);
+  }
 
   void TearDown() override {
     if (auto state = shell_.state().try_get<SchedulerState>()) state->request_stop();

@@ -23,19 +23,12 @@ inline constexpr const char* kBerlinTime = "CET-1CEST,M3.5.0,M10.5.0/3";
 // again only when told to.
 //
 // Windows takes its zone from the system's settings, never from TZ: there the test programs are
-// started in Central European time (scripts/test-windows.sh, through Wine's TZ), and asking
-// for any other zone fails the test rather than quietly testing a different one.
+// started in Central European time (scripts/test-windows.sh, through Wine's TZ). On a Windows
+// machine set to another zone the zone is not in force, and a test that needs it skips itself
+// (TAVELIN_SKIP_UNLESS_IN_FORCE) rather than quietly testing a different one.
 class ScopedTimeZone {
  public:
-  explicit ScopedTimeZone(const char* zone) {
-#ifdef _WIN32
-    TIME_ZONE_INFORMATION system_zone{};
-    ::GetTimeZoneInformation(&system_zone);
-    const bool central_european = system_zone.Bias == -60 && system_zone.DaylightBias == -60;
-    if (std::string_view(zone) != kBerlinTime || !central_european) {
-      ADD_FAILURE() << "this test needs the system's time zone to be " << zone;
-    }
-#endif
+  explicit ScopedTimeZone(const char* zone) : in_force_(can_take(zone)) {
     env_.emplace().set("TZ", zone);
     ::tzset();
   }
@@ -46,8 +39,29 @@ class ScopedTimeZone {
     ::tzset();
   }
 
+  bool in_force() const { return in_force_; }
+
  private:
+  static bool can_take([[maybe_unused]] const char* zone) {
+#ifdef _WIN32
+    TIME_ZONE_INFORMATION system_zone{};
+    ::GetTimeZoneInformation(&system_zone);
+    const bool central_european = system_zone.Bias == -60 && system_zone.DaylightBias == -60;
+    return std::string_view(zone) == kBerlinTime && central_european;
+#else
+    return true;
+#endif
+  }
+
+  bool in_force_;
   std::optional<ScopedEnv> env_;
 };
 
 }  // namespace tavelin::testing
+
+// Ends the running test (from its body or its SetUp) as skipped, saying why, when the
+// ScopedTimeZone `zone` is not in force. Only Central European time can be, on Windows.
+#define TAVELIN_SKIP_UNLESS_IN_FORCE(zone)                       \
+  do {                                                           \
+    if (!(zone).in_force()) GTEST_SKIP() << "skipped: needs CET"; \
+  } while (false)

@@ -16,6 +16,7 @@ class ScheduleControlTest : public SchedulerTest {
  protected:
   void SetUp() override {
     SchedulerTest::SetUp();
+    if (IsSkipped()) return;
     shell_.fake_clock.set_now(local_time(2025, 3, 3, 8, 0));  // a Monday, nothing due
     restore_scheduler(shell_);
   }

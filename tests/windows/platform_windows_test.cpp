@@ -65,6 +65,7 @@ TEST(PlatformWindowsTexts, UTF8IsTheActiveCodePage) { EXPECT_EQ(::GetACP(), CP_U
 // The scheduler's local clock, in the Central European zone the tests run in.
 TEST(PlatformWindowsClock, LocalTimesAcrossTheDaylightSavingChanges) {
   ScopedTimeZone zone(kBerlinTime);
+  TAVELIN_SKIP_UNLESS_IN_FORCE(zone);
   SystemClock clock;
   struct Case {
     LocalCalendar local;

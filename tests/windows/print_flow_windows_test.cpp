@@ -103,6 +103,7 @@ class ScheduledPrintWindows : public SchedulerTest {
  protected:
   void SetUp() override {
     SchedulerTest::SetUp();
+    if (IsSkipped()) return;
     fs::create_directories(program_folder_ / "resources");
     write_text_file(program_folder_ / "resources" / "Nozzle.pdf", "%PDF-1.4");
     env_.set("TEMP", path_to_utf8(program_folder_).c_str());

@@ -25,7 +25,16 @@ set(PORTABLE_UNIT_TESTS
   tray_tooltip_test.cpp
 )
 list(TRANSFORM PORTABLE_UNIT_TESTS PREPEND ${TESTS_DIR}/unit/)
-file(GLOB WINDOWS_TESTS CONFIGURE_DEPENDS ${TESTS_DIR}/windows/*_test.cpp)
+set(WINDOWS_TESTS
+  autostart_windows_test.cpp
+  lists_windows_test.cpp
+  platform_windows_test.cpp
+  print_flow_windows_test.cpp
+  printers_windows_test.cpp
+  process_windows_test.cpp
+  store_windows_test.cpp
+)
+list(TRANSFORM WINDOWS_TESTS PREPEND ${TESTS_DIR}/windows/)
 
 add_executable(tavelin_tests ${PORTABLE_UNIT_TESTS} ${WINDOWS_TESTS})
 tavelin_windows_program(tavelin_tests)

@@ -5,11 +5,11 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { BUILD, NOZZLE_PAGE, eventually, withDesktop } from '../desktop.mjs';
+import { BUILD, NOZZLE_PAGE, invoke, waitFor, withDesktop } from '../desktop.mjs';
 import { listedPrinters } from '../main_page.mjs';
 
 process.env.TZ = 'UTC';
-const desktop = withDesktop(test, (d) => d.cups.addQueue('working'));
+const desktop = withDesktop(test, (d) => d.cups.addQueue('working'), { lang: 'zh_CN.UTF-8' });
 const CORRUPT = '{"language": "en", "last_print_time": ';
 const nozzlePath = join(BUILD, 'resources', NOZZLE_PAGE);
 
@@ -32,8 +32,8 @@ test('untrusted input', async (t) => {
   const d = desktop();
   mkdirSync(d.dataFolder, { recursive: true });
   writeFileSync(d.storeFile, CORRUPT);
-  const program = await d.launch();
-  const page = await program.page();
+  const program = d.launch();
+  const page = await d.page();
 
   await t.test('a corrupt store is moved aside whole and the program carries on', async () => {
     const aside = readdirSync(d.dataFolder).filter((f) => f.startsWith('app-data.json.corrupt-'));
@@ -42,20 +42,20 @@ test('untrusted input', async (t) => {
     assert.match(program.output, /\[Store\]/);
     await listedPrinters(page, ['working']);
     // The page's language reaches a new, readable store.
-    await eventually(() => d.store().language === 'zh', 'a new store with the language');
+    await waitFor('a new store with the language', () => d.store().language === 'zh');
   });
 
   await t.test('malformed and forbidden commands are answered with the rejection and change nothing', async () => {
     const before = readFileSync(d.storeFile, 'utf8');
     for (const c of rejected) {
-      const answer = await program.invoke(page, c.name, c.args);
+      const answer = await invoke(page, c.name, c.args);
       assert.equal(answer.ok, false, c.what);
       assert.match(answer.error, c.error, c.what);
     }
     assert.equal(existsSync(d.autostartEntry), false);
     assert.equal(readFileSync(d.storeFile, 'utf8'), before);
     assert.equal(d.cups.printed('working').length, 0);
-    const still = await program.invoke(page, 'list_printers');
+    const still = await invoke(page, 'list_printers');
     assert.equal(still.ok, true);
     assert.match(still.value, /working/);
   });
@@ -63,7 +63,7 @@ test('untrusted input', async (t) => {
   await t.test('a printer name with quotes, blanks and a command reaches the print system as one name', async () => {
     const witness = join(d.root, 'witness');
     const printer = `it's a "printer"; touch ${witness} #`;
-    const answer = await program.invoke(page, 'print_pdf_async', { path: nozzlePath, printer });
+    const answer = await invoke(page, 'print_pdf_async', { path: nozzlePath, printer });
     assert.equal(answer.ok, true);
     assert.match(answer.value, /^打印任务已启动 \(PID: \d+\)$/);
     // The engine refuses a printer that CUPS does not know.
@@ -76,18 +76,18 @@ test('untrusted input', async (t) => {
   await t.test('a schedule naming a document outside "resources" prints nothing', async () => {
     const now = new Date();
     const p2 = (n) => String(n).padStart(2, '0');
-    const answer = await program.invoke(page, 'start_scheduler', {
+    const answer = await invoke(page, 'start_scheduler', {
       printer: 'working', document: '../sm.exe',
       printTime: `${p2(now.getUTCHours())}:${p2(now.getUTCMinutes())}`,
       weekdays: [0, 1, 2, 3, 4, 5, 6].map((i) => i === (now.getUTCDay() + 6) % 7),
     });
     assert.equal(answer.ok, true);
     const line = `[Scheduler] 定时打印失败: 打印文件不存在: ${join(BUILD, 'resources')}/../sm.exe`;
-    await eventually(() => program.output.includes(line), () => `the refusal on standard error in:\n${program.output}`);
+    await waitFor(() => `the refusal on standard error in:\n${program.output}`, () => program.output.includes(line));
     assert.equal(d.cups.printed('working').length, 0);
     assert.deepEqual(d.cups.waitingJobs('working'), []);
-    assert.equal(await program.invoke(page, 'stop_scheduler').then((a) => a.ok), true);
+    assert.equal(await invoke(page, 'stop_scheduler').then((a) => a.ok), true);
   });
 
-  await program.stop();
+  await d.stopProgram(program);
 });

@@ -4,13 +4,13 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { NOZZLE_PAGE, eventually, withDesktop } from '../desktop.mjs';
+import { NOZZLE_PAGE, waitFor, withDesktop } from '../desktop.mjs';
 import { documentChoice, listedPrinters, optionsOf, previewInk } from '../main_page.mjs';
 
 const desktop = withDesktop(test, (d) => {
   d.cups.addQueue('working');
   d.cups.addQueue('failing', 'fail');
-});
+}, { lang: 'zh_CN.UTF-8' });
 
 const cases = [
   { lang: 'zh_CN.UTF-8', stored: 'zh', heading: '选择打印机', document: '选择打印文档' },
@@ -25,18 +25,18 @@ for (const c of cases) {
     rmSync(d.dataFolder, { recursive: true, force: true });
     assert.equal(existsSync(d.storeFile), false);
 
-    const program = await d.launch([], { lang: c.lang });
+    const program = d.launch([], { LANG: c.lang });
     try {
-      const page = await program.page();
-      await eventually(async () => (await page.locator('.panel-title').textContent()) === c.heading, 'the heading');
+      const page = await d.page();
+      await waitFor('the heading', async () => (await page.locator('.panel-title').textContent()) === c.heading);
       assert.equal(await page.locator('.document-selector label').textContent(), c.document);
       const printers = await listedPrinters(page, ['working', 'failing']);
       assert.deepEqual([...printers].sort(), ['failing', 'working']);
       assert.deepEqual(await optionsOf(documentChoice(page)), [NOZZLE_PAGE]);
-      await eventually(async () => (await previewInk(page)) > 0.01, 'the nozzle page in the preview', 30000);
-      await eventually(() => d.store().language === c.stored, `the language "${c.stored}" stored`);
+      await waitFor('the nozzle page in the preview', async () => (await previewInk(page)) > 0.01, 30000);
+      await waitFor(`the language "${c.stored}" stored`, () => d.store().language === c.stored);
     } finally {
-      await program.stop();
+      await d.stopProgram(program);
     }
   });
 }

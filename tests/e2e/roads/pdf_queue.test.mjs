@@ -7,8 +7,7 @@ import { chmodSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { BUILD, NOZZLE_PAGE } from '../desktop.mjs';
-import { PrintSystem } from '../print_system.mjs';
+import { BUILD, NOZZLE_PAGE, PrintSystem } from '../desktop.mjs';
 
 const script = fileURLToPath(new URL('../../../scripts/pdf-queue.sh', import.meta.url));
 const root = mkdtempSync(join(tmpdir(), 'tavelin-pdf-queue-'));

@@ -4,7 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { BUILD, NOZZLE_PAGE, eventually, withDesktop } from '../desktop.mjs';
+import { BUILD, NOZZLE_PAGE, waitFor, withDesktop } from '../desktop.mjs';
 import { lastPrintLine, localTime, printOn, waitForStatus } from '../main_page.mjs';
 
 process.env.TZ = 'UTC';
@@ -13,15 +13,15 @@ const desktop = withDesktop(test, (d) => {
   d.cups.addQueue('failing', 'fail');
   d.cups.addQueue('stopped');
   d.cups.stopQueue('stopped');
-});
+}, { lang: 'zh_CN.UTF-8' });
 const nozzlePage = () => readFileSync(join(BUILD, 'resources', NOZZLE_PAGE));
 
 test('Print Now from the main page', async (t) => {
   const d = desktop();
   // A job on a stopped queue is left there when the engine's wait ends; a short wait keeps the
   // road short.
-  const program = await d.launch([], { env: { TAVELIN_ENGINE_TIMEOUT_SECONDS: '3' } });
-  const page = await program.page();
+  const program = d.launch([], { TAVELIN_ENGINE_TIMEOUT_SECONDS: '3' });
+  const page = await d.page();
   const bodies = () => d.notifications.received.map((n) => n.body);
 
   await t.test('on the working queue the nozzle page arrives whole and every witness agrees', async () => {
@@ -34,8 +34,8 @@ test('Print Now from the main page', async (t) => {
     const store = d.store();
     assert.equal(store.last_print_printer, 'working');
     assert.ok(Math.abs(Date.now() - store.last_print_time) < 60000, 'the print time is now');
-    await eventually(async () => (await lastPrintLine(page).textContent()) ===
-      `上次成功打印：working，${localTime(store.last_print_time)}`, 'the last-print line');
+    await waitFor('the last-print line', async () => (await lastPrintLine(page).textContent()) ===
+      `上次成功打印：working，${localTime(store.last_print_time)}`);
     await d.notifications.waitFor('打印任务已完成');
     assert.deepEqual(bodies().filter((b) => b === '打印任务已完成'), ['打印任务已完成']);
     assert.match(program.output, /\[Printer\]/);
@@ -43,13 +43,13 @@ test('Print Now from the main page', async (t) => {
 
   await t.test('on a stopped queue the job waits and prints once the queue is started', async () => {
     await printOn(page, 'stopped');
-    await eventually(() => d.cups.waitingJobs('stopped').length === 1, 'the job waiting in the queue');
+    await waitFor('the job waiting in the queue', () => d.cups.waitingJobs('stopped').length === 1);
     assert.deepEqual(d.cups.printed('stopped'), []);
     // The engine's wait ends with the job still queued and no error: the program counts it done.
-    await eventually(() => bodies().filter((b) => b === '打印任务已完成').length === 2, 'the second completion');
+    await waitFor('the second completion', () => bodies().filter((b) => b === '打印任务已完成').length === 2);
     assert.deepEqual(d.cups.waitingJobs('stopped').length, 1);
     d.cups.startQueue('stopped');
-    await eventually(() => d.cups.printed('stopped').length === 1, 'the held job printed');
+    await waitFor('the held job printed', () => d.cups.printed('stopped').length === 1);
     assert.ok(readFileSync(d.cups.printed('stopped')[0]).equals(nozzlePage()));
   });
 
@@ -64,5 +64,5 @@ test('Print Now from the main page', async (t) => {
     assert.equal(bodies().filter((b) => b === '打印任务已完成').length, 2);
   });
 
-  await program.stop();
+  await d.stopProgram(program);
 });

@@ -4,11 +4,11 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
-import { NOZZLE_PAGE, eventually, withDesktop } from '../desktop.mjs';
+import { NOZZLE_PAGE, waitFor, withDesktop } from '../desktop.mjs';
 import { lastPrintLine, listedPrinters, printerChoice, statusOf } from '../main_page.mjs';
 
 process.env.TZ = 'UTC';
-const desktop = withDesktop(test, (d) => d.cups.addQueue('working'));
+const desktop = withDesktop(test, (d) => d.cups.addQueue('working'), { lang: 'zh_CN.UTF-8' });
 const p2 = (n) => String(n).padStart(2, '0');
 
 // A time a few minutes ago today (a run the scheduler still catches up), unless that crosses
@@ -41,20 +41,20 @@ test('a schedule from its start to its stop', async (t) => {
   const d = desktop();
   const due = dueNow();
   const runKey = `${due.date}|working|${NOZZLE_PAGE}|${due.time}`;
-  let program = await d.launch();
-  let page = await program.page();
+  let program = d.launch();
+  let page = await d.page();
 
   await t.test('started through the dialog, it enables start with login and prints the due run once', async () => {
     await chooseSchedule(page, due);
     await page.getByRole('button', { name: '启动定时' }).click();
     await page.getByRole('button', { name: '确认启动' }).click();
-    await eventually(() => existsSync(d.autostartEntry), 'the autostart entry');
+    await waitFor('the autostart entry', () => existsSync(d.autostartEntry));
     const entry = readFileSync(d.autostartEntry, 'utf8');
     assert.match(entry, /^Exec=.*tavelin.* --minimized$/m);
 
     const done = await d.notifications.waitFor('定时打印任务已完成', 60000);
     assert.equal(done.summary, '塔维灵 - 定时打印');
-    await eventually(() => d.cups.printed('working').length === 1, 'the scheduled job printed');
+    await waitFor('the scheduled job printed', () => d.cups.printed('working').length === 1);
     const store = d.store();
     assert.equal(store.last_scheduled_run_key, runKey);
     assert.deepEqual(store.scheduler_config, {
@@ -63,8 +63,8 @@ test('a schedule from its start to its stop', async (t) => {
     });
     assert.equal(store.last_print_printer, 'working');
     // The page hears of the scheduled print: its last-print line names the printer.
-    await eventually(async () => (await lastPrintLine(page).textContent()).startsWith('上次成功打印：working，'),
-      'the last-print line');
+    await waitFor('the last-print line',
+      async () => (await lastPrintLine(page).textContent()).startsWith('上次成功打印：working，'));
     // Heard as a scheduled print: a manual one would have replaced the status with its completion.
     assert.equal(await statusOf(page), '已启动定时任务，并开启开机启动');
     assert.equal(await page.getByRole('button', { name: '停止定时' }).count(), 1);
@@ -72,9 +72,9 @@ test('a schedule from its start to its stop', async (t) => {
   });
 
   await t.test('after a restart the same run is not printed again', async () => {
-    await program.stop();
-    program = await d.launch(['--minimized']);
-    await eventually(() => program.output.includes('[Scheduler] 已从持久化配置恢复调度器'), 'the restored schedule');
+    await d.stopProgram(program);
+    program = d.launch(['--minimized']);
+    await waitFor('the restored schedule', () => program.output.includes('[Scheduler] 已从持久化配置恢复调度器'));
     // The restored thread's first cycle runs at once; give it time to (wrongly) print.
     await new Promise((r) => setTimeout(r, 3000));
     assert.doesNotMatch(program.output, /触发定时打印/);
@@ -84,15 +84,15 @@ test('a schedule from its start to its stop', async (t) => {
   });
 
   await t.test('stopped through the dialog, it removes the autostart entry', async () => {
-    await program.stop();
-    program = await d.launch();
-    page = await program.page();
+    await d.stopProgram(program);
+    program = d.launch();
+    page = await d.page();
     await page.getByRole('button', { name: '停止定时' }).click();
     await page.getByRole('button', { name: '确认停止' }).click();
-    await eventually(() => !existsSync(d.autostartEntry), 'the autostart entry removed');
-    await eventually(() => d.store().scheduler_config?.is_active === false, 'the stored schedule stopped');
+    await waitFor('the autostart entry removed', () => !existsSync(d.autostartEntry));
+    await waitFor('the stored schedule stopped', () => d.store().scheduler_config?.is_active === false);
     await page.getByRole('button', { name: '启动定时' }).waitFor();
   });
 
-  await program.stop();
+  await d.stopProgram(program);
 });

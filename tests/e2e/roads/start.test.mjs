@@ -3,9 +3,9 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
-import { eventually, withDesktop } from '../desktop.mjs';
+import { waitFor, withDesktop } from '../desktop.mjs';
 
-const desktop = withDesktop(test);
+const desktop = withDesktop(test, () => {}, { lang: 'zh_CN.UTF-8' });
 
 // The names of the program's child processes, from /proc.
 function childNames(pid) {
@@ -21,18 +21,17 @@ function childNames(pid) {
 
 test('a background start, then a second start', async () => {
   const d = desktop();
-  const first = await d.launch(['--minimized']);
+  const first = d.launch(['--minimized']);
   const started = await d.notifications.waitFor('应用程序已在后台启动');
   assert.equal(started.summary, '塔维灵');
   assert.equal(childNames(first.pid).includes('tavelin-web'), false, 'no window host in the background');
 
-  const second = await d.launch([]);
-  const { code } = await second.exited;
-  assert.equal(code, 0);
+  const second = d.launch([]);
+  assert.equal(await second.exited, 0);
   // The running program shows its main window: its host starts and loads the main page.
-  const page = await first.page();
-  await eventually(async () => (await page.locator('.panel-title').textContent()) === '选择打印机', 'the main page');
+  const page = await d.page();
+  await waitFor('the main page', async () => (await page.locator('.panel-title').textContent()) === '选择打印机');
   assert.equal(childNames(first.pid).includes('tavelin-web'), true);
   assert.equal(d.notifications.received.filter((n) => n.body === '应用程序已在后台启动').length, 1);
-  await first.stop();
+  await d.stopProgram(first);
 });

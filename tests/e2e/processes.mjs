@@ -1,0 +1,96 @@
+// The processes of a test desktop: waiting for a condition, reading /proc, and the helper
+// programs a desktop starts and stops by their process ids.
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { readFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { createInterface } from 'node:readline';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+// Debian's interpreter for the suite's helpers: their D-Bus and X bindings are Debian packages.
+export const PYTHON = '/usr/bin/python3';
+
+// Waits until `check` gives a true value and returns it. A check that throws counts as "not yet";
+// its last error is told in the failure. `what` (a text, or a function giving one at the end)
+// names the wait.
+export async function waitFor(what, check, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > deadline) {
+      const name = typeof what === 'function' ? what() : what;
+      throw new Error(`timed out waiting for ${name}${last ? `: ${last.message}` : ''}`);
+    }
+    await sleep(100);
+  }
+}
+
+// Whether the process runs: an ended child that was not reaped yet (a zombie) does not.
+export function isAlive(pid) {
+  try {
+    process.kill(pid, 0);
+    return !readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].startsWith('Z');
+  } catch {
+    return false;
+  }
+}
+
+export function childrenOf(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number);
+  } catch {
+    return [];
+  }
+}
+
+export async function freePort() {
+  const server = createServer();
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  const { port } = server.address();
+  await new Promise((done) => server.close(done));
+  return port;
+}
+
+// Ends a child with `signal` unless it has ended, and waits for its end.
+export async function stopChild(child, signal = 'SIGTERM') {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  const ended = once(child, 'exit');
+  process.kill(child.pid, signal);
+  await ended;
+}
+
+// A helper program whose standard output is kept; `lines` gets each line of it as it comes.
+export function startHelper(command, args, env, lines = () => {}) {
+  const child = spawn(command, args, { env, stdio: ['ignore', 'pipe', 'ignore'] });
+  const helper = { child, stdout: '' };
+  child.stdout.setEncoding('utf8').on('data', (chunk) => { helper.stdout += chunk; });
+  createInterface({ input: child.stdout }).on('line', lines);
+  return helper;
+}
+
+// A helper that tells on its standard output when it serves ("ready", unless `readyLine` says
+// otherwise); resolves then, fails if it ends first. Its later lines go to `lines`.
+export async function startReadyHelper(command, args, env, lines = () => {}, readyLine = (line) => line === 'ready') {
+  let ready;
+  const isReady = new Promise((done) => { ready = done; });
+  let served = false;
+  const helper = startHelper(command, args, env, (line) => {
+    if (served) return lines(line);
+    if (readyLine(line)) {
+      served = true;
+      ready();
+    }
+  });
+  const ended = once(helper.child, 'exit').then(([code]) => {
+    throw new Error(`${command} ${args.join(' ')} ended before it was ready (exit ${code})`);
+  });
+  ended.catch(() => {}); // once ready, a later end is the desktop's to notice
+  await Promise.race([isReady, ended]);
+  return helper;
+}
