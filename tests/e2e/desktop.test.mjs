@@ -76,12 +76,12 @@ describe('the desktop program', () => {
       [false, 'Command no_such_command not found'],
     ]);
 
-    // What a broken or hostile page sends is dropped with a line; the channel keeps working, and
-    // no path reaches a file outside the compiled-in pages.
+    // What a broken or hostile page sends is dropped or refused with a line; the channel keeps
+    // working, and no path reaches a file outside the compiled-in pages.
     const probe = await main.evaluate(async () => {
       window.__tavelinTransport.send('not json');
       window.__tavelinTransport.send(JSON.stringify({ cmd: 'get_scheduler_config' }));
-      window.__tavelinTransport.send(JSON.stringify({ id: 9e9, cmd: 'x', args: 'y'.repeat(9 * 1024 * 1024) }));
+      window.__tavelinTransport.send(JSON.stringify({ id: 9e9, cmd: 'x', args: 'y'.repeat(17 * 1024 * 1024) }));
       const read = (path) => new Promise((done) => {
         const request = new XMLHttpRequest();
         request.open('GET', path);
@@ -97,7 +97,7 @@ describe('the desktop program', () => {
     });
     assert.deepEqual(probe, { traversal: '<!doctype html>', absolute: '<!doctype html>', answer: 'main' });
     assert.match(run.stderr, /dropped an unreadable request/);
-    assert.match(run.stderr, /dropped a request of \d+ bytes/);
+    assert.match(run.stderr, /refused a request from "main": request too large: \d+ bytes/);
 
     const settings = await openSettings(session, main);
     const settingsAnswers = await invokeAll(settings, [

@@ -11,6 +11,12 @@ namespace {
 const std::string kHostHello = R"({"type":"hello","version":1})";
 const std::string kProgramHello = R"({"type":"hello","version":1,"storage_folder":"/d","icon":{"width":1,"height":1,"rgba":[1,2,3,4]}})";
 
+std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+std::string request_with_args(const std::string& args) {
+  return R"({"type":"request","label":"main","id":1,"cmd":"x","args":)" + args + "}";
+}
+
 struct Case {
   std::string name;
   std::string line;
@@ -28,7 +34,15 @@ TEST(HostProtocolReader, ReadsTheHostsMessagesAndRefusesGarbage) {
       {"not an object", R"([1,2])", ReadError::Kind::Garbage},
       {"no type", R"({"label":"main"})", ReadError::Kind::Garbage},
       {"type not a text", R"({"type":3})", ReadError::Kind::Garbage},
-      {"empty label", R"({"type":"request","label":"","id":1,"cmd":"x"})", ReadError::Kind::Garbage},
+      // Answered by the program as from no window.
+      {"request with an empty label", R"({"type":"request","label":"","id":1,"cmd":"x"})", {}},
+      {"request without a label", R"({"type":"request","id":1,"cmd":"x"})", {}},
+      {"request with a label that is not a text", R"({"type":"request","label":1,"id":1,"cmd":"x"})", ReadError::Kind::Garbage},
+      {"report with an empty label", R"({"type":"window","label":"","kind":"moved","state":{"minimized":false,"visible":true,"focused":true}})", ReadError::Kind::Garbage},
+      // The message object is the first level.
+      {"request at the nesting bound", request_with_args(nested(kMaxDepth - 1)), {}},
+      {"request nested one level deeper", request_with_args(nested(kMaxDepth)), ReadError::Kind::Garbage},
+      {"request nested 90,000 levels deep", request_with_args(nested(90'000)), ReadError::Kind::Garbage},
       {"id an object", R"({"type":"request","label":"main","id":{},"cmd":"x"})", ReadError::Kind::Garbage},
       {"cmd missing", R"({"type":"request","label":"main","id":1})", ReadError::Kind::Garbage},
       {"unknown event kind", R"({"type":"window","label":"main","kind":"exploded","state":{"minimized":false,"visible":true,"focused":true}})", ReadError::Kind::Garbage},
@@ -78,6 +92,8 @@ TEST(HostProtocolReader, ReadsTheProgramsMessagesAndRefusesGarbage) {
       {"event", R"({"type":"event","label":"main","event":"print-completed","event_id":4,"payload":{"printer":"P"}})", {}},
       {"create without a page", R"({"type":"create","window":{"label":"x","title":"T","width":1,"height":1,"min_width":0,"min_height":0,"center":true,"resizable":false,"visible":true,"parent":""}})", ReadError::Kind::Garbage},
       {"negative event id", R"({"type":"event","label":"main","event":"e","event_id":-1,"payload":null})", ReadError::Kind::Garbage},
+      {"reply to a request from no window", R"({"type":"reply","label":"","id":3,"ok":false,"value":"no window"})", {}},
+      {"event nested 90,000 levels deep", R"({"type":"event","label":"main","event":"e","event_id":4,"payload":)" + nested(90'000) + "}", ReadError::Kind::Garbage},
       {"reply without ok", R"({"type":"reply","label":"main","id":3,"value":1})", ReadError::Kind::Garbage},
       {"show without label", R"({"type":"show"})", ReadError::Kind::Garbage},
       {"hello icon too short", R"({"type":"hello","version":1,"storage_folder":"/d","icon":{"width":2,"height":2,"rgba":[1]}})", ReadError::Kind::Garbage},

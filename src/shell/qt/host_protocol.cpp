@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "shell/qt/json_text.h"
+
 namespace tavelin::host_protocol {
 namespace {
 
@@ -68,6 +70,12 @@ std::string label_field(const Json& object) {
   std::string label = text_field(object, "label");
   if (label.empty()) throw FieldError{"empty label"};
   return label;
+}
+
+// A request may come from no window; the program answers it all the same, and the answer
+// carries the same empty label.
+std::string request_label_field(const Json& object) {
+  return object.contains("label") ? text_field(object, "label") : std::string();
 }
 
 bool bool_field(const Json& object, const char* name) {
@@ -198,8 +206,10 @@ std::string write_variant(const Variant& message) {
 
 ReadResult<Json> read_object(std::string_view line) {
   if (line.size() > kMaxLineBytes) return garbage("a line of " + std::to_string(line.size()) + " bytes");
-  Json value = Json::parse(line, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return garbage("not JSON");
+  json_text::BoundedValue read = json_text::parse_bounded(line, kMaxDepth);
+  if (read.value.is_discarded()) return garbage("not JSON");
+  if (read.too_deep) return garbage("nested too deeply: more than " + std::to_string(kMaxDepth) + " levels");
+  Json value = std::move(read.value);
   if (!value.is_object()) return garbage("not a JSON object");
   auto type = value.find("type");
   if (type == value.end() || !type->is_string()) return garbage("no message type");
@@ -212,7 +222,7 @@ std::optional<ProgramMessage> program_message(const std::string& type, const Jso
   if (auto op = enum_from(kOps, type)) return WindowCommand{*op, label_field(value)};
   if (type == "set_title") return SetTitle{label_field(value), text_field(value, "title")};
   if (type == "reply") {
-    return Reply{label_field(value), id_field(value), bool_field(value, "ok"), any_field(value, "value")};
+    return Reply{request_label_field(value), id_field(value), bool_field(value, "ok"), any_field(value, "value")};
   }
   if (type == "event") {
     return PageEvent{label_field(value), text_field(value, "event"), count_field(value, "event_id"),
@@ -229,7 +239,7 @@ std::optional<HostMessage> host_message(const std::string& type, const Json& val
     return WindowReport{label_field(value), *kind, read_state(field(value, "state"))};
   }
   if (type == "request") {
-    return PageRequest{label_field(value), id_field(value), text_field(value, "cmd"), any_field(value, "args")};
+    return PageRequest{request_label_field(value), id_field(value), text_field(value, "cmd"), any_field(value, "args")};
   }
   return std::nullopt;
 }

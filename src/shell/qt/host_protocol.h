@@ -24,6 +24,9 @@ using Json = nlohmann::json;
 inline constexpr int kVersion = 1;
 // A longer line is refused unread: no page can make either side hold an unbounded message.
 inline constexpr std::size_t kMaxLineBytes = 16u * 1024u * 1024u;
+// Deeper nesting is refused before a value is built: copying or writing a value recurses once
+// per level. Far more than any command needs.
+inline constexpr std::size_t kMaxDepth = 256;
 
 // The program's own picture and window-state types travel as they are.
 using Icon = RgbaImage;

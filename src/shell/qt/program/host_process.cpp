@@ -8,6 +8,17 @@ namespace tavelin::qt {
 
 namespace hp = host_protocol;
 
+namespace {
+
+// How far a host may run ahead of the program. A page has a few requests waiting at a time; a
+// host past these is flooding the program, or does not read its answers, and everything it is
+// owed would be held until memory runs out.
+constexpr std::size_t kMaxPendingRequests = 1024;
+constexpr std::size_t kMaxPendingBytes = 4 * hp::kMaxLineBytes;
+constexpr qint64 kMaxUnsentBytes = 4 * static_cast<qint64>(hp::kMaxLineBytes);
+
+}  // namespace
+
 HostProcess::HostProcess(const QString& program, hp::ProgramHello hello, Callbacks callbacks)
     : callbacks_(std::move(callbacks)) {
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -36,6 +47,30 @@ void HostProcess::send(const hp::ProgramMessage& message) {
   std::string line = hp::write_message(message);
   line.push_back('\n');
   process_.write(line.data(), static_cast<qint64>(line.size()));
+  if (overflowing_ || process_.bytesToWrite() <= kMaxUnsentBytes) return;
+  overflowing_ = true;
+  // Dropped from the loop, not from inside the window manager's call that sent this.
+  QTimer::singleShot(0, this, [this] {
+    lose("it does not read what the program sends: more than " + std::to_string(kMaxUnsentBytes) + " bytes unsent");
+  });
+}
+
+void HostProcess::answer(const hp::Reply& reply, std::size_t request_bytes) {
+  --pending_requests_;
+  pending_bytes_ -= request_bytes;
+  send(reply);
+}
+
+std::optional<std::string> HostProcess::count_request(std::size_t bytes) {
+  ++pending_requests_;
+  pending_bytes_ += bytes;
+  if (pending_requests_ > kMaxPendingRequests) {
+    return "it sent more than " + std::to_string(kMaxPendingRequests) + " requests unanswered";
+  }
+  if (pending_bytes_ > kMaxPendingBytes) {
+    return "it sent more than " + std::to_string(kMaxPendingBytes) + " bytes of requests unanswered";
+  }
+  return std::nullopt;
 }
 
 void HostProcess::close() {
@@ -60,14 +95,23 @@ void HostProcess::read_lines() {
   buffer_.append(process_.readAllStandardOutput());
   qsizetype start = 0;
   for (qsizetype end; !done_ && (end = buffer_.indexOf('\n', start)) >= 0; start = end + 1) {
-    auto message = reader_.read(std::string_view(buffer_.constData() + start, static_cast<std::size_t>(end - start)));
-    if (message) {
-      callbacks_.on_message(*message);
-    } else if (message.error().kind == hp::ReadError::Kind::UnknownType) {
-      std::fprintf(stderr, "[Shell] ignored a message of the window host: %s\n", message.error().text.c_str());
-    } else {
-      lose("it sent something unreadable (" + message.error().text + ")");
+    const auto bytes = static_cast<std::size_t>(end - start);
+    auto message = reader_.read(std::string_view(buffer_.constData() + start, bytes));
+    if (!message) {
+      if (message.error().kind != hp::ReadError::Kind::UnknownType) {
+        lose("it sent something unreadable (" + message.error().text + ")");
+      } else {
+        std::fprintf(stderr, "[Shell] ignored a message of the window host: %s\n", message.error().text.c_str());
+      }
+      continue;
     }
+    if (std::holds_alternative<hp::PageRequest>(*message)) {
+      if (auto past = count_request(bytes)) {
+        lose(*past);
+        continue;
+      }
+    }
+    callbacks_.on_message(*message, bytes);
   }
   if (done_) return;
   buffer_.remove(0, start);

@@ -53,7 +53,9 @@ QtShell::QtShell(ShellParts parts, AppContext context)
     : parts_(std::move(parts)), context_(std::move(context)) {
   windows_ = std::make_unique<WindowManager>(
       host_program(), host_hello(context_),
-      WindowManager::Callbacks{[this](const hp::PageRequest& request) { on_page_request(request); },
+      WindowManager::Callbacks{[this](const hp::PageRequest& request, RequestTicket ticket) {
+                                 on_page_request(request, ticket);
+                               },
                                [this](const std::string& label) { subscriptions_.forget_window(label); },
                                [this] { raise_exit_request(std::nullopt); }});
   router_ = std::make_unique<PageRouter>(
@@ -215,11 +217,11 @@ void QtShell::on_ready() {
   run_handler_(*this, ready);
 }
 
-void QtShell::on_page_request(const hp::PageRequest& request) {
-  auto sender = [this, label = request.label, id = request.id](bool ok, std::string json_text) {
+void QtShell::on_page_request(const hp::PageRequest& request, RequestTicket ticket) {
+  auto sender = [this, ticket, label = request.label, id = request.id](bool ok, std::string json_text) {
     Json value = Json::parse(json_text, nullptr, /*allow_exceptions=*/false);
-    post_to_main_thread([this, label, id, ok, value = std::move(value)] {
-      windows_->send(hp::Reply{label, id, ok, value});
+    post_to_main_thread([this, ticket, label, id, ok, value = std::move(value)] {
+      windows_->answer(ticket, hp::Reply{label, id, ok, value});
     });
   };
   // Every request runs off the event loop: a command may ask CUPS, touch the disk or start a

@@ -76,7 +76,7 @@ class QtShell final : public Shell {
 
  private:
   void on_ready();
-  void on_page_request(const host_protocol::PageRequest& request);
+  void on_page_request(const host_protocol::PageRequest& request, RequestTicket ticket);
   void on_later_start(const std::vector<std::string>& args);
   void raise_exit_request(std::optional<int> code);
   [[noreturn]] void clean_up_and_exit(int code);

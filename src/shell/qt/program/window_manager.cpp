@@ -29,7 +29,9 @@ WindowEvent::Kind event_kind(hp::WindowReport::Kind kind) {
   return WindowEvent::Kind::Other;
 }
 
-Status no_window(std::string_view label) { return failure("no window with label \"" + std::string(label) + "\""); }
+std::string no_window_text(std::string_view label) { return "no window with label \"" + std::string(label) + "\""; }
+
+Status no_window(std::string_view label) { return failure(no_window_text(label)); }
 
 }  // namespace
 
@@ -162,6 +164,11 @@ void WindowManager::send(const hp::ProgramMessage& message) {
   if (host_) host_->send(message);
 }
 
+void WindowManager::answer(const RequestTicket& ticket, const hp::Reply& reply) {
+  // The answer to a request of a host that is gone would reach a new page under the same label.
+  if (host_ && ticket.host_run == host_run_) host_->answer(reply, ticket.bytes);
+}
+
 void WindowManager::close_host_and_wait(int milliseconds) {
   if (!host_) return;
   HostProcess* host = host_;
@@ -184,18 +191,26 @@ void WindowManager::create_in_host(const std::string& label, bool visible) {
 
 HostProcess& WindowManager::host() {
   if (!host_) {
+    ++host_run_;
     host_ = new HostProcess(host_program_, hello_,
-                            {[this](const hp::HostMessage& message) { on_host_message(message); },
+                            {[this](const hp::HostMessage& message, std::size_t line_bytes) {
+                               on_host_message(message, line_bytes);
+                             },
                              [this](const std::string& reason) { on_host_lost(reason); }});
   }
   return *host_;
 }
 
-void WindowManager::on_host_message(const hp::HostMessage& message) {
+void WindowManager::on_host_message(const hp::HostMessage& message, std::size_t line_bytes) {
   if (const auto* report = std::get_if<hp::WindowReport>(&message)) {
     on_report(*report);
   } else if (const auto* request = std::get_if<hp::PageRequest>(&message)) {
-    if (has(request->label)) callbacks_.on_page_request(*request);
+    const RequestTicket ticket{host_run_, line_bytes};
+    if (has(request->label)) {
+      callbacks_.on_page_request(*request, ticket);
+    } else {
+      answer(ticket, hp::Reply{request->label, request->id, false, no_window_text(request->label)});
+    }
   }
 }
 

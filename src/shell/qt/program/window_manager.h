@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -19,6 +21,13 @@
 
 namespace tavelin::qt {
 
+// Goes with a page request to its answer: the run of the host that sent it, so that the answer
+// reaches that run and no later one, and the length of its line, for that run's backlog.
+struct RequestTicket {
+  std::uint64_t host_run = 0;
+  std::size_t bytes = 0;
+};
+
 // The program's windows by label: their definitions and last reported state, and the window
 // host that shows them. The host runs only while a window needs it: a window built hidden is
 // only recorded, and the host starts when a window is first shown.
@@ -28,7 +37,7 @@ namespace tavelin::qt {
 class WindowManager : public QObject {
  public:
   struct Callbacks {
-    std::function<void(const host_protocol::PageRequest&)> on_page_request;
+    std::function<void(const host_protocol::PageRequest&, RequestTicket)> on_page_request;
     std::function<void(const std::string& label)> on_window_destroyed;
     // The last window was destroyed as the program asked.
     std::function<void()> on_last_window_gone;
@@ -51,6 +60,7 @@ class WindowManager : public QObject {
   void destroy(const std::string& label);
   void set_handler(std::string_view label, WindowEventHandler handler);
   void send(const host_protocol::ProgramMessage& message);
+  void answer(const RequestTicket& ticket, const host_protocol::Reply& reply);
   // At quit: closes the host and gives it a moment to put its pages' storage on the disk.
   void close_host_and_wait(int milliseconds);
 
@@ -65,7 +75,7 @@ class WindowManager : public QObject {
   void remove(const std::string& label, bool by_request);
   void create_in_host(const std::string& label, bool visible);
   HostProcess& host();
-  void on_host_message(const host_protocol::HostMessage& message);
+  void on_host_message(const host_protocol::HostMessage& message, std::size_t line_bytes);
   void on_report(const host_protocol::WindowReport& report);
   void on_host_lost(const std::string& reason);
   void retire_host();
@@ -77,6 +87,7 @@ class WindowManager : public QObject {
   mutable std::mutex mutex_;  // guards entries_ for the queries of other threads
   std::map<std::string, Entry, std::less<>> entries_;
   HostProcess* host_ = nullptr;
+  std::uint64_t host_run_ = 0;  // counts the hosts started
 };
 
 }  // namespace tavelin::qt

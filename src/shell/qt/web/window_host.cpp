@@ -10,6 +10,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScriptCollection>
 
+#include "shell/qt/page_text.h"
 #include "shell/qt/web/asset_scheme.h"
 #include "shell/qt/web/own_origin.h"
 
@@ -27,6 +28,13 @@ QIcon icon_from(const hp::Icon& icon) {
   QImage image(icon.pixels.data(), static_cast<int>(icon.width), static_cast<int>(icon.height),
                static_cast<int>(icon.width * 4), QImage::Format_RGBA8888);
   return QIcon(QPixmap::fromImage(image.copy()));
+}
+
+// The one answer to a page's request, as the page's bridge reads it.
+void answer(WebWindow& window, const hp::Json& id, bool ok, const hp::Json& value) {
+  hp::Json answer = {{"id", id}, {"ok", ok}};
+  answer[ok ? "value" : "error"] = value;
+  window.deliver(QString::fromStdString(answer.dump(-1, ' ', false, hp::Json::error_handler_t::replace)));
 }
 
 }  // namespace
@@ -100,11 +108,7 @@ void WindowHost::handle(const hp::SetTitle& set_title) {
 }
 
 void WindowHost::handle(const hp::Reply& reply) {
-  WebWindow* window = find(reply.label);
-  if (!window) return;
-  hp::Json answer = {{"id", reply.id}, {"ok", reply.ok}};
-  answer[reply.ok ? "value" : "error"] = reply.value;
-  window->deliver(QString::fromStdString(answer.dump(-1, ' ', false, hp::Json::error_handler_t::replace)));
+  if (WebWindow* window = find(reply.label)) answer(*window, reply.id, reply.ok, reply.value);
 }
 
 void WindowHost::handle(const hp::PageEvent& event) {
@@ -118,19 +122,17 @@ void WindowHost::on_page_text(const std::string& label, const QString& text) {
   WebWindow* window = find(label);
   // Only a page of the own origin speaks for a window; another could have taken the frame.
   if (!window || !is_own_origin(window->page()->url())) return;
-  const QByteArray bytes = text.toUtf8();
-  if (static_cast<std::size_t>(bytes.size()) > hp::kMaxLineBytes / 2) {
-    log_line("dropped a request of " + std::to_string(bytes.size()) + " bytes from \"" + label + "\"");
+  auto line = hp::request_line(label, text.toStdString());
+  if (line) {
+    send_line(*line);
     return;
   }
-  hp::Json request = hp::Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-  if (!request.is_object() || !request.contains("id") || !request.contains("cmd") || !request["cmd"].is_string() ||
-      !(request["id"].is_number() || request["id"].is_string())) {
+  if (line.error().id.is_null()) {
     log_line("dropped an unreadable request from \"" + label + "\"");
     return;
   }
-  send(hp::PageRequest{label, request["id"], request["cmd"].get<std::string>(),
-                       request.contains("args") ? request["args"] : hp::Json::object()});
+  log_line("refused a request from \"" + label + "\": " + line.error().error);
+  answer(*window, line.error().id, false, line.error().error);
 }
 
 void WindowHost::report(const std::string& label, Kind kind) {
@@ -156,8 +158,10 @@ WebWindow* WindowHost::find(const std::string& label) const {
   return found == windows_.end() ? nullptr : found->second.get();
 }
 
-void WindowHost::send(const hp::HostMessage& message) {
-  if (!channel_.send(hp::write_message(message))) QApplication::exit(0);
+void WindowHost::send(const hp::HostMessage& message) { send_line(hp::write_message(message)); }
+
+void WindowHost::send_line(const std::string& line) {
+  if (!channel_.send(line)) QApplication::exit(0);
 }
 
 }  // namespace tavelin::web

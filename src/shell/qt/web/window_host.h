@@ -37,6 +37,7 @@ class WindowHost : public QObject {
   void destroy(const std::string& label);
   WebWindow* find(const std::string& label) const;
   void send(const host_protocol::HostMessage& message);
+  void send_line(const std::string& line);
 
   HostChannel& channel_;
   host_protocol::ProgramReader reader_;

@@ -1,0 +1,230 @@
+// The two channels at their edges: what a page can put into a request (any string, any nesting,
+// any size), and a window host that sends what a real one never does. Every request is answered
+// once, and neither process falls over or grows without end.
+import { after, afterEach, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync, symlinkSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { dirname, join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import { DesktopSession, childrenOf, isAlive, program, waitFor } from './desktop_session.mjs';
+
+// Sends one text as the page's own transport carries it and waits for the answer with its id.
+// The texts are made in the page: some of them are larger than a test should pass around.
+function answerTo(page, id) {
+  return page.evaluate(async (which) => {
+    const texts = {
+      // Not escaped: the lone surrogate itself goes through the web channel.
+      surrogate: () => '{"id":"surrogate","cmd":"plugin:path|join","args":{"paths":["a\ud800"]}}',
+      large: () => `{"id":"large","cmd":"list_printers","args":"${'y'.repeat(17 * 1024 * 1024)}"}`,
+      // Just under 8 MiB of numbers that the host writes as "1000000000.0".
+      grown: () => `{"id":"grown","cmd":"list_printers","args":[${Array(2097000).fill('1E9').join(',')}]}`,
+      deep: () => `{"id":"deep","cmd":"list_printers","args":${'['.repeat(80000)}${']'.repeat(80000)}}`,
+    };
+    if (!window.__answersById) {
+      window.__answersById = new Map();
+      window.__tavelinTransport.onMessage((text) => {
+        const message = JSON.parse(text);
+        if (typeof message.id === 'string') window.__answersById.set(message.id, message);
+      });
+    }
+    window.__tavelinTransport.send(texts[which]());
+    const end = Date.now() + 15000;
+    while (!window.__answersById.has(which) && Date.now() < end) await new Promise((done) => setTimeout(done, 50));
+    const answer = window.__answersById.get(which);
+    return answer ? { ok: answer.ok, value: answer.ok ? answer.value : answer.error } : 'no answer';
+  }, id);
+}
+
+function windowLabels(page) {
+  return page.evaluate(() => window.__tavelin.invoke('plugin:window|get_all_windows', {}));
+}
+
+function peakMemory(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmHWM:\s*(.*)/)[1];
+  } catch {
+    return 'gone';
+  }
+}
+
+// One program for these tests: none of them may cost it its window.
+describe('the window host and what a page sends', () => {
+  let session;
+  let run;
+  let main;
+  before(async () => {
+    session = await DesktopSession.start();
+    run = session.launch();
+    await session.connect();
+    main = await session.page('index.html');
+  });
+  after(async () => { await session?.stop(); });
+
+  test('requests with random texts, lone surrogates among them, are all answered once', { timeout: 60000 }, async () => {
+    const outcome = await main.evaluate(async (count) => {
+      const answers = new Map();
+      window.__tavelinTransport.onMessage((text) => {
+        const { id } = JSON.parse(text);
+        if (typeof id === 'number') answers.set(id, (answers.get(id) ?? 0) + 1);
+      });
+      const unit = () => String.fromCharCode(Math.random() < 0.3
+        ? 0xd800 + Math.floor(Math.random() * 0x800) : Math.floor(Math.random() * 0x10000));
+      const text = () => Array.from({ length: 1 + Math.floor(Math.random() * 8) }, unit).join('');
+      const timeout = new Promise((done) => setTimeout(() => done('no answer'), 20000));
+      // In rounds, as a page sends them: a few hundred at a time.
+      const outcomes = [];
+      for (let round = 0; round < count / 200; round += 1) {
+        outcomes.push(...await Promise.all(Array.from({ length: 200 }, () => Promise.race([
+          window.__tavelin.invoke('plugin:path|join', { paths: [text(), text()] }).then(() => 'answered', () => 'answered'),
+          timeout,
+        ]))));
+      }
+      await new Promise((done) => setTimeout(done, 500));
+      return {
+        unanswered: outcomes.filter((o) => o !== 'answered').length,
+        answeredTwice: [...answers.values()].filter((n) => n > 1).length,
+      };
+    }, 2000);
+    assert.deepEqual(outcome, { unanswered: 0, answeredTwice: 0 });
+  });
+
+  test('a lone surrogate arrives as U+FFFD', { timeout: 60000 }, async () => {
+    const joined = await main.evaluate(() => Promise.all(
+      [['a\ud800b'], ['\udc00'], ['end\ud83d'], ['\ud83d\ude00'], ['\\ud800']].map((paths) =>
+        window.__tavelin.invoke('plugin:path|join', { paths }).catch((error) => `refused: ${error}`))));
+    assert.deepEqual(joined, ['a\ufffdb', '\ufffd', 'end\ufffd', '\u{1f600}', '\\ud800']);
+    // Not escaped, the surrogate meets Qt's own conversion of the text first, which writes "?".
+    assert.deepEqual(await answerTo(main, 'surrogate'), { ok: true, value: 'a?' });
+  });
+
+  const refused = [
+    { id: 'large', what: 'a text longer than the channel carries', error: /^request too large: \d+ bytes, at most 16777216$/ },
+    { id: 'grown', what: 'a text of 8 MiB that the host would write as 27 MB', error: /^request too large: 2\d{7} bytes, at most 16777216$/ },
+    { id: 'deep', what: 'a text nested 80,000 levels deep', error: /^request nested too deeply: more than 256 levels$/ },
+  ];
+  for (const c of refused) {
+    test(`${c.what} is refused with an answer, and nothing else happens`, { timeout: 60000 }, async () => {
+      const answer = await answerTo(main, c.id);
+      assert.equal(answer.ok, false, JSON.stringify(answer).slice(0, 200));
+      assert.match(answer.value, c.error);
+      assert.deepEqual(await windowLabels(main), ['main']);
+      assert.doesNotMatch(run.stderr, /the window host is gone/);
+    });
+  }
+});
+
+// A copy of the program with the scripted host beside it as its window host.
+describe('a window host that misbehaves', () => {
+  let session;
+  let folder;
+  const runs = [];
+  const printSystems = [];
+  let stalledCount = 0;
+
+  before(async () => {
+    session = await DesktopSession.start();
+    folder = join(session.home, 'fake');
+    mkdirSync(folder);
+    for (const file of ['tavelin', 'sm.exe']) copyFileSync(join(dirname(program), file), join(folder, file));
+    chmodSync(join(folder, 'tavelin'), 0o755);
+    symlinkSync(join(import.meta.dirname, 'fake_host.mjs'), join(folder, 'tavelin-web'));
+  });
+  afterEach(async () => {
+    for (const run of runs.splice(0)) {
+      const hosts = childrenOf(run.pid);
+      if (isAlive(run.pid)) run.child.kill('SIGKILL');
+      await run.exited;
+      for (const host of hosts) if (isAlive(host)) process.kill(host, 'SIGKILL');
+    }
+    for (const printSystem of printSystems.splice(0)) printSystem.release();
+  });
+  after(async () => { await session?.stop(); });
+
+  // A print system that takes every connection and never answers: a command that asks it waits
+  // until `release` hangs up on it.
+  async function stalledPrintSystem() {
+    const path = join(session.home, `stalled-cups-${stalledCount += 1}.sock`);
+    const connections = new Set();
+    const server = createServer((socket) => { connections.add(socket); });
+    await new Promise((done) => server.listen(path, done));
+    const printSystem = {
+      path,
+      release() {
+        server.close();
+        for (const socket of connections) socket.destroy();
+      },
+    };
+    printSystems.push(printSystem);
+    return printSystem;
+  }
+
+  function launch(plan, env = {}) {
+    const log = join(session.home, `${plan}.log`);
+    const child = spawn(join(folder, 'tavelin'), [], {
+      env: { ...session.env(), FAKE_HOST_PLAN: plan, FAKE_HOST_LOG: log, ...env },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    const run = { child, pid: child.pid, log, stderr: '' };
+    child.stderr.on('data', (chunk) => { run.stderr += chunk; });
+    child.stdout.resume();
+    run.exited = new Promise((done) => child.on('exit', (code, signal) => done(code ?? signal)));
+    runs.push(run);
+    return run;
+  }
+
+  function replies(run) {
+    if (!existsSync(run.log)) return [];
+    return readFileSync(run.log, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line))
+      .filter((message) => message.type === 'reply');
+  }
+
+  test('a request from a window the program does not know, or from none, is answered with an error', { timeout: 60000 }, async () => {
+    const run = launch('answers');
+    await waitFor('four answers', () => replies(run).length >= 4, 20000).catch(() => {});
+    await sleep(500);
+    const answers = replies(run).map(({ id, ok, value }) => [id, ok, value]).sort(([a], [b]) => a - b);
+    assert.deepEqual(answers, [
+      [1, false, 'no window with label "ghost"'],
+      [2, false, 'no window with label ""'],
+      [3, false, 'no window with label ""'],
+      [4, true, ['main']],
+    ], run.stderr);
+    assert.ok(isAlive(run.pid));
+  });
+
+  test('the answer to a request of a host that is gone reaches no later host', { timeout: 60000 }, async () => {
+    const printSystem = await stalledPrintSystem();
+    const run = launch('orphan', { CUPS_SERVER: printSystem.path });
+    await waitFor('the first host to end', () => run.stderr.includes('the window host is gone'));
+    // A later start shows the window again, in a new run of the host.
+    assert.equal(await launch('orphan', { CUPS_SERVER: printSystem.path }).exited, 0);
+    await waitFor('the second host', () => existsSync(run.log));
+    // The commands get their answers in turn once the print system hangs up: the first run's,
+    // then the second's.
+    printSystem.release();
+    await waitFor('the answer to the second run', () => replies(run).length > 0);
+    await sleep(300);
+    assert.deepEqual(replies(run).map(({ id }) => id), [2]);
+  });
+
+  const dropped = [
+    { plan: 'deep', what: 'a request nested 90,000 levels deep', reason: /unreadable \(.*nested too deeply/ },
+    { plan: 'flood', what: 'more requests than the commands get through', reason: /more than 1024 requests unanswered/,
+      env: async () => ({ CUPS_SERVER: (await stalledPrintSystem()).path }) },
+    { plan: 'deaf', what: 'a host that never reads its answers', reason: /does not read what the program sends/ },
+  ];
+  for (const c of dropped) {
+    test(`${c.what}: the program drops the host and keeps running`, { timeout: 60000 }, async (t) => {
+      const run = launch(c.plan, await c.env?.() ?? {});
+      await waitFor('the host to be dropped', () => run.stderr.includes('the window host is gone'), 30000)
+        .catch(() => {});
+      t.diagnostic(`peak memory of the program: ${peakMemory(run.pid)}`);
+      assert.match(run.stderr, c.reason);
+      await sleep(500);
+      assert.ok(isAlive(run.pid), 'the program keeps running');
+    });
+  }
+});

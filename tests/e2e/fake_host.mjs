@@ -1,0 +1,72 @@
+#!/usr/bin/env node
+// A window host that shows no window and follows a plan instead, for what a real host never
+// sends. A copy of the program finds it beside itself as tavelin-web. FAKE_HOST_PLAN names the
+// plan; FAKE_HOST_LOG, when set, is a file that receives every line the program sends.
+import { appendFileSync, existsSync, writeFileSync } from 'node:fs';
+import { once } from 'node:events';
+import { createInterface } from 'node:readline';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+const MiB = 1024 * 1024;
+
+async function send(message) {
+  const line = `${typeof message === 'string' ? message : JSON.stringify(message)}\n`;
+  if (!process.stdout.write(line)) await once(process.stdout, 'drain');
+}
+
+const request = (label, id, cmd, args = {}) => ({ type: 'request', ...(label === undefined ? {} : { label }), id, cmd, args });
+
+function logLines() {
+  const log = process.env.FAKE_HOST_LOG;
+  createInterface({ input: process.stdin }).on('line', (line) => { if (log) appendFileSync(log, `${line}\n`); });
+}
+
+const plans = {
+  // Requests from windows the program does not know, or from none.
+  async answers() {
+    logLines();
+    await send(request('ghost', 1, 'plugin:window|get_all_windows'));
+    await send(request(undefined, 2, 'plugin:window|get_all_windows'));
+    await send(request('', 3, 'list_printers'));
+    await send(request('main', 4, 'plugin:window|get_all_windows'));
+  },
+  // One request nested far deeper than any command needs.
+  async deep() {
+    const depth = 90000;
+    await send(`{"type":"request","label":"main","id":1,"cmd":"list_printers","args":${'['.repeat(depth)}${']'.repeat(depth)}}`);
+  },
+  // Requests as fast as the pipe takes them, while the program's commands wait for the print
+  // system; the answers are never read.
+  async flood() {
+    for (let id = 1; id <= 5000; id += 1) await send(request('main', id, 'list_printers'));
+  },
+  // A request that waits for the print system, and an end before its answer comes; the next run
+  // asks again and notes what it is sent.
+  async orphan() {
+    const firstRun = `${process.env.FAKE_HOST_LOG}.first-run`;
+    if (!existsSync(firstRun)) {
+      writeFileSync(firstRun, '');
+      await send(request('main', 1, 'list_printers'));
+      await sleep(300);
+      process.exit(0);
+    }
+    logLines();
+    await send(request('main', 2, 'list_printers'));
+  },
+  // Requests with answers of a mebibyte each, none of them read.
+  async deaf() {
+    const path = 'a'.repeat(MiB);
+    for (let id = 1; id <= 200; id += 1) await send(request('main', id, 'plugin:path|join', { paths: [path] }));
+  },
+};
+
+const plan = plans[process.env.FAKE_HOST_PLAN];
+if (!plan) {
+  process.stderr.write(`fake host: unknown plan "${process.env.FAKE_HOST_PLAN}"\n`);
+  process.exit(2);
+}
+// Ends with the program that started it, whether or not that reads what it was sent.
+const parent = process.ppid;
+setInterval(() => { if (process.ppid !== parent) process.exit(0); }, 200);
+await send({ type: 'hello', version: 1 });
+await plan();
