@@ -1,5 +1,6 @@
 #include "os/engine_location.h"
 
+#include "os/private_folder.h"
 #include "os/utf8.h"
 
 namespace tavelin {
@@ -28,21 +29,14 @@ std::vector<std::string> windows_engine_candidates(const EnvLookup& env) {
   return candidates;
 }
 
-std::filesystem::path linux_engine_folder(const EnvLookup& env, std::uint32_t uid) {
-  if (auto runtime = env("XDG_RUNTIME_DIR"); runtime && !runtime->empty()) {
-    return std::filesystem::path(*runtime) / "tavelin";
+std::vector<std::string> linux_engine_candidates(const EnvLookup& env) {
+  std::vector<std::string> candidates;
+  if (auto place = linux_private_folder_place(env)) {
+    candidates.push_back((place->folder / kEngineFileName).string());
   }
-  auto temp = env("TMPDIR");
-  const std::filesystem::path base = temp && !temp->empty() ? *temp : "/tmp";
-  return base / ("tavelin-" + std::to_string(uid));
-}
-
-std::vector<std::string> linux_engine_candidates(const EnvLookup& env, std::uint32_t uid) {
-  return {
-      (linux_engine_folder(env, uid) / kEngineFileName).string(),
-      "/usr/lib/tavelin/sm.exe",
-      "/usr/local/lib/tavelin/sm.exe",
-  };
+  candidates.emplace_back("/usr/lib/tavelin/sm.exe");
+  candidates.emplace_back("/usr/local/lib/tavelin/sm.exe");
+  return candidates;
 }
 
 }  // namespace tavelin

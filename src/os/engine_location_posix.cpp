@@ -1,46 +1,19 @@
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 #include "os/atomic_file.h"
 #include "os/engine_location.h"
 #include "os/file_handle.h"
 #include "os/paths.h"
+#include "os/private_folder.h"
 
 namespace tavelin {
 namespace {
 
-std::optional<std::string> process_env(const char* name) { return env_var(name); }
-
 std::string error_about(const std::string& what, int error_number) {
   return what + ": " + os_error_text(error_number);
-}
-
-// Opens the engine folder, creating it for this user alone. The checks run on the opened
-// folder itself, so nothing can be swapped in between check and use: another user could
-// otherwise prepare the folder in a shared temporary folder and plant an engine in it.
-Result<FileHandle> open_private_folder(const std::filesystem::path& folder) {
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return failure(error_about("cannot create " + folder.string(), errno));
-  }
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ELOOP || errno == ENOTDIR) {
-      return failure(folder.string() + " is not a folder of its own (a link or a file)");
-    }
-    return failure(error_about("cannot open " + folder.string(), errno));
-  }
-  FileHandle dir(fd);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return failure(error_about("cannot read " + folder.string(), errno));
-  if (info.st_uid != ::geteuid()) return failure(folder.string() + " belongs to another user");
-  if ((info.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
-    return failure(error_about("cannot make " + folder.string() + " private", errno));
-  }
-  return dir;
 }
 
 Result<std::string> read_whole(const std::filesystem::path& file) {
@@ -59,17 +32,15 @@ Result<std::string> read_whole(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::vector<std::string> engine_candidates() {
-  return linux_engine_candidates(process_env, static_cast<std::uint32_t>(::geteuid()));
-}
+std::vector<std::string> engine_candidates() { return linux_engine_candidates(env_var); }
 
 Status install_print_engine_file(const std::filesystem::path& executable) {
   auto bytes = read_whole(executable.parent_path() / kEngineFileName);
   if (!bytes) return failure(bytes.error());
 
-  const auto folder = linux_engine_folder(process_env, static_cast<std::uint32_t>(::geteuid()));
-  auto opened = open_private_folder(folder);
-  if (!opened) return failure(opened.error());
+  auto private_folder = prepare_private_folder();
+  if (!private_folder) return failure(private_folder.error());
+  const auto& folder = *private_folder;
 
   // Replaced whole: a program starting the engine meanwhile finds the old file or the new one,
   // never half of one. The folder is the user's own, so whatever is there now is replaced.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ inline constexpr std::string_view kAppIdentifier = "com.morvek.tavelin";
 
 // An environment variable that is set and not empty.
 std::optional<std::string> env_var(const char* name);
+
+// Reads one environment variable: its value, or nothing when it is unset or not valid Unicode.
+// Pure functions of the environment take one, so that their tables are checked on any machine.
+using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 
 // The per-user folder that holds the store file and the web view's profile. Not created here.
 Result<std::filesystem::path> user_data_folder();

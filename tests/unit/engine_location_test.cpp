@@ -8,8 +8,10 @@
 #include <map>
 
 #include "helpers/files.h"
+#include "helpers/scoped_env.h"
 #include "helpers/temp_dir.h"
 #include "os/engine_location.h"
+#include "os/private_folder.h"
 #include "printer/print_engine.h"
 #include "shell/printer_plugin.h"
 
@@ -58,20 +60,43 @@ TEST(EngineCandidates, LinuxTable) {
   struct Case {
     const char* what;
     Env env;
-    std::string first;
+    std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"the runtime folder first", {{"XDG_RUNTIME_DIR", "/run/user/1000"}, {"TMPDIR", "/t"}},
-       "/run/user/1000/tavelin/sm.exe"},
-      {"else TMPDIR with the user's id", {{"TMPDIR", "/scratch"}}, "/scratch/tavelin-1000/sm.exe"},
-      {"else /tmp", {}, "/tmp/tavelin-1000/sm.exe"},
-      {"empty values count as unset", {{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", ""}},
-       "/tmp/tavelin-1000/sm.exe"},
+      {"the private folder first", {{"XDG_RUNTIME_DIR", "/run/user/1000"}, {"TMPDIR", "/t"}},
+       {"/run/user/1000/tavelin/sm.exe", usr, local}},
+      {"without one, only the installed engines", {{"TMPDIR", "/scratch"}}, {usr, local}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(linux_engine_candidates(lookup(c.env), 1000),
-              (std::vector<std::string>{c.first, usr, local}))
-        << c.what;
+    EXPECT_EQ(linux_engine_candidates(lookup(c.env)), c.expected) << c.what;
+  }
+}
+
+TEST(PrivateFolder, LinuxPlaceIsInsideAFolderOfTheUsersOwn) {
+  struct Case {
+    const char* what;
+    Env env;
+    std::optional<std::string> folder;
+    bool make_parents;
+  };
+  const Case cases[] = {
+      {"the runtime folder first",
+       {{"XDG_RUNTIME_DIR", "/run/user/1000"}, {"XDG_CACHE_HOME", "/c"}, {"HOME", "/home/u"}},
+       "/run/user/1000/tavelin", false},
+      {"else the cache folder, made if missing", {{"XDG_CACHE_HOME", "/c"}, {"HOME", "/home/u"}},
+       "/c/com.morvek.tavelin", true},
+      {"else the home folder's cache folder", {{"HOME", "/home/u"}, {"TMPDIR", "/t"}},
+       "/home/u/.cache/com.morvek.tavelin", true},
+      {"empty values count as unset", {{"XDG_RUNTIME_DIR", ""}, {"XDG_CACHE_HOME", ""}, {"HOME", "/home/u"}},
+       "/home/u/.cache/com.morvek.tavelin", true},
+      {"never the shared temporary folder", {{"TMPDIR", "/t"}}, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    const auto place = linux_private_folder_place(lookup(c.env));
+    ASSERT_EQ(place.has_value(), c.folder.has_value()) << c.what;
+    if (!place) continue;
+    EXPECT_EQ(place->folder, *c.folder) << c.what;
+    EXPECT_EQ(place->make_parents, c.make_parents) << c.what;
   }
 }
 
@@ -149,6 +174,30 @@ TEST_F(EngineInstall, AnythingAtTheCandidatePathCountsAsTheEngine) {
       << "assumes no engine under /usr/lib/tavelin or /usr/local/lib/tavelin";
   fs::create_directories(folder() / "sm.exe");
   EXPECT_EQ(find_print_engine(), folder() / "sm.exe");
+}
+
+// Without a runtime folder, a folder that another user made first under the shared temporary
+// folder, where the program once looked, neither stops the start nor receives the engine.
+TEST(PrivateFolder, NoOtherUserCanTakeItFirst) {
+  TempDir temp;
+  ScopedEnv env;
+  env.set("XDG_RUNTIME_DIR", nullptr);
+  env.set("XDG_CACHE_HOME", (temp.path() / "home" / ".cache").c_str());
+  env.set("TMPDIR", (temp.path() / "tmp").c_str());
+  const auto taken = temp.path() / "tmp" / ("tavelin-" + std::to_string(::geteuid()));
+  fs::create_directories(taken);
+  ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0) << "the tests run as root";
+  write_text_file(temp.path() / "app" / "sm.exe", "engine");
+
+  auto installed = install_print_engine_file(temp.path() / "app" / "tavelin");
+  ASSERT_TRUE(installed) << installed.error();
+  const auto folder = temp.path() / "home" / ".cache" / "com.morvek.tavelin";
+  EXPECT_EQ(find_print_engine(), folder / "sm.exe");
+  EXPECT_EQ(read_text_file(folder / "sm.exe"), "engine");
+  for (const auto& made : {folder.parent_path(), folder}) {
+    EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_all) << made;
+  }
+  EXPECT_TRUE(fs::is_empty(taken));
 }
 
 }  // namespace

@@ -17,13 +17,16 @@ QtAppBuilder::QtAppBuilder(int& argc, char** argv) {
   application_ = std::make_unique<QApplication>(argc, argv);
   // Windows come and go with the window host; only an exit request ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
-  parts_.single_instance = qt::SingleInstance::claim(parts_.args);
-  if (!parts_.single_instance) {
-    // Handed over: nothing of this run needs ending, and Qt's teardown could only get in the way.
+  auto guard = qt::SingleInstance::claim(parts_.args);
+  if (!guard) std::fprintf(stderr, "[Shell] %s\n", guard.error().c_str());
+  if (!guard || !*guard) {
+    // Another program runs: nothing of this run needs ending, and Qt's teardown could only get
+    // in the way.
     std::fflush(stdout);
     std::fflush(stderr);
-    std::_Exit(0);
+    std::_Exit(guard ? 0 : 1);
   }
+  parts_.single_instance = std::move(*guard);
 }
 
 QtAppBuilder::~QtAppBuilder() = default;
