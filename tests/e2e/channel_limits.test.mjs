@@ -9,7 +9,7 @@ import { createServer } from 'node:net';
 import { dirname, join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { DesktopSession, childrenOf, isAlive, program, waitFor } from './desktop_session.mjs';
+import { Desktop, childrenOf, isAlive, program, waitFor } from './desktop.mjs';
 
 // Sends one text as the page's own transport carries it and waits for the answer with its id.
 // The texts are made in the page: some of them are larger than a test should pass around.
@@ -56,7 +56,7 @@ describe('the window host and what a page sends', () => {
   let run;
   let main;
   before(async () => {
-    session = await DesktopSession.start();
+    session = await Desktop.start();
     run = session.launch();
     await session.connect();
     main = await session.page('index.html');
@@ -125,7 +125,7 @@ describe('a window host that misbehaves', () => {
   let stalledCount = 0;
 
   before(async () => {
-    session = await DesktopSession.start();
+    session = await Desktop.start();
     folder = join(session.home, 'fake');
     mkdirSync(folder);
     for (const file of ['tavelin', 'sm.exe']) copyFileSync(join(dirname(program), file), join(folder, file));

@@ -10,7 +10,7 @@ import { connect } from 'node:net';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { DesktopSession, isAlive, waitFor } from './desktop_session.mjs';
+import { Desktop, isAlive, waitFor } from './desktop.mjs';
 
 // Libraries the program in the tray must not have mapped, each with why it would be there.
 const NOT_IN_THE_TRAY_ONLY_PROGRAM = [
@@ -61,7 +61,7 @@ async function handsOver(session, first) {
 
 describe('one program per user', () => {
   let session;
-  before(async () => { session = await DesktopSession.start(); });
+  before(async () => { session = await Desktop.start(); });
   afterEach(async () => { await session?.stopPrograms(); });
   after(async () => { await session?.stop(); });
 
