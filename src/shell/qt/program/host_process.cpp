@@ -8,6 +8,11 @@ namespace tavelin::qt {
 
 namespace hp = host_protocol;
 
+namespace {
+// A killed process is gone at once; this only bounds the wait for one stuck in the kernel.
+constexpr int kReapWaitMs = 3000;
+}  // namespace
+
 HostProcess::HostProcess(const QString& program, hp::ProgramHello hello, Callbacks callbacks)
     : callbacks_(std::move(callbacks)) {
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -52,8 +57,11 @@ void HostProcess::close() {
   });
 }
 
-void HostProcess::wait_for_end(int milliseconds) {
-  if (process_.state() != QProcess::NotRunning) process_.waitForFinished(milliseconds);
+void HostProcess::end_within(int milliseconds) {
+  if (process_.state() == QProcess::NotRunning || process_.waitForFinished(milliseconds)) return;
+  std::fprintf(stderr, "[Shell] the window host did not end in %d ms; it is killed\n", milliseconds);
+  process_.kill();
+  process_.waitForFinished(kReapWaitMs);
 }
 
 void HostProcess::read_lines() {
