@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
+import { childrenOf, isAlive } from './desktop_session.mjs';
 import { NotificationBus } from './notifications.mjs';
 import { PrintSystem } from './print_system.mjs';
 
@@ -32,6 +33,13 @@ function freePort() {
       const { port } = server.address();
       server.close(() => resolve(port));
     });
+  });
+}
+
+// The window host among a program's children, or undefined.
+function hostOf(pid) {
+  return childrenOf(pid).find((child) => {
+    try { return readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'tavelin-web'; } catch { return false; }
   });
 }
 
@@ -123,7 +131,17 @@ export class Program {
 
   async stop() {
     await this.#browser?.close().catch(() => {});
+    // A window host ends by itself once its program is gone, putting its pages' storage on the
+    // disk as it goes: wait for it, so that it writes nothing into a folder about to be removed.
+    const host = hostOf(this.pid);
     await stopChild(this.#child);
+    if (host !== undefined) {
+      // One that stays is a fault of its own: ended here, and told.
+      await eventually(() => !isAlive(host), `the window host ${host} to end`, 10000).catch((error) => {
+        if (isAlive(host)) process.kill(host, 'SIGKILL');
+        throw error;
+      });
+    }
     return this.exited;
   }
 }
