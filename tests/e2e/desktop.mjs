@@ -210,7 +210,10 @@ export class Desktop {
     for (const run of this.programs.splice(0)) {
       const host = this.hostOf(run);
       await stopChild(run.child, 'SIGKILL');
-      if (host && isAlive(host)) process.kill(host, 'SIGKILL');
+      if (!host || !isAlive(host)) continue;
+      // Gone for certain before the folders it writes its pages' storage into are removed.
+      process.kill(host, 'SIGKILL');
+      await waitFor('the window host to end', () => !isAlive(host), 5000);
     }
   }
 

@@ -14,11 +14,43 @@ async function send(message) {
   if (!process.stdout.write(line)) await once(process.stdout, 'drain');
 }
 
-const request = (label, id, cmd, args = {}) => ({ type: 'request', ...(label === undefined ? {} : { label }), id, cmd, args });
+// Every window the program builds has an instance number of its own; a request names the one it
+// comes from, as a real host's do (0 for a window that was never built).
+const instances = new Map();
+const builtWaiters = new Map();
+// What the program sent before the plan asked for a log is kept for it.
+let logged = null;
+const early = [];
+
+function built(label) {
+  if (instances.has(label)) return Promise.resolve();
+  return new Promise((done) => builtWaiters.set(label, done));
+}
+
+const reader = createInterface({ input: process.stdin });
+reader.on('line', (line) => {
+  if (logged) appendFileSync(logged, `${line}\n`);
+  else early.push(line);
+  let message;
+  try { message = JSON.parse(line); } catch { return; }
+  if (message.type !== 'create') return;
+  instances.set(message.window.label, message.instance);
+  builtWaiters.get(message.window.label)?.();
+});
+
+const request = (label, id, cmd, args = {}) => ({
+  type: 'request', ...(label === undefined ? {} : { label }), instance: instances.get(label) ?? 0, id, cmd, args,
+});
 
 function logLines() {
-  const log = process.env.FAKE_HOST_LOG;
-  createInterface({ input: process.stdin }).on('line', (line) => { if (log) appendFileSync(log, `${line}\n`); });
+  logged = process.env.FAKE_HOST_LOG;
+  if (logged) appendFileSync(logged, early.map((line) => `${line}\n`).join(''));
+}
+
+// From here on nothing the program sends is read.
+function stopReading() {
+  reader.close();
+  process.stdin.pause();
 }
 
 const plans = {
@@ -33,7 +65,8 @@ const plans = {
   // One request nested far deeper than any command needs.
   async deep() {
     const depth = 90000;
-    await send(`{"type":"request","label":"main","id":1,"cmd":"list_printers","args":${'['.repeat(depth)}${']'.repeat(depth)}}`);
+    await built('main');
+    await send(`{"type":"request","label":"main","instance":${instances.get('main')},"id":1,"cmd":"list_printers","args":${'['.repeat(depth)}${']'.repeat(depth)}}`);
   },
   // Requests as fast as the pipe takes them, while the program's commands wait for the print
   // system; the answers are never read.
@@ -55,6 +88,7 @@ const plans = {
   },
   // Requests with answers of a mebibyte each, none of them read.
   async deaf() {
+    stopReading();
     const path = 'a'.repeat(MiB);
     for (let id = 1; id <= 200; id += 1) await send(request('main', id, 'plugin:path|join', { paths: [path] }));
   },
@@ -69,4 +103,5 @@ if (!plan) {
 const parent = process.ppid;
 setInterval(() => { if (process.ppid !== parent) process.exit(0); }, 200);
 await send({ type: 'hello', version: 1 });
+await built('main');
 await plan();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ const std::string kProgramHello = R"({"type":"hello","version":1,"storage_folder
 std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
 std::string request_with_args(const std::string& args) {
-  return R"({"type":"request","label":"main","id":1,"cmd":"x","args":)" + args + "}";
+  return R"({"type":"request","label":"main","instance":4,"id":1,"cmd":"x","args":)" + args + "}";
 }
 
 struct Case {
@@ -26,27 +27,30 @@ struct Case {
 // Each line is read by a reader that has already had the hello.
 TEST(HostProtocolReader, ReadsTheHostsMessagesAndRefusesGarbage) {
   const std::vector<Case> cases = {
-      {"report", R"({"type":"window","label":"main","kind":"close_requested","state":{"minimized":false,"visible":true,"focused":true}})", {}},
-      {"request", R"({"type":"request","label":"settings","id":7,"cmd":"plugin:window|show","args":{"label":"main"}})", {}},
-      {"request with a text id and no args", R"({"type":"request","label":"main","id":"a","cmd":"list_printers"})", {}},
+      {"report", R"({"type":"window","label":"main","instance":4,"kind":"close_requested","state":{"minimized":false,"visible":true,"focused":true}})", {}},
+      {"request", R"({"type":"request","label":"settings","instance":4,"id":7,"cmd":"plugin:window|show","args":{"label":"main"}})", {}},
+      {"request with a text id and no args", R"({"type":"request","label":"main","instance":4,"id":"a","cmd":"list_printers"})", {}},
       {"a newer message", R"({"type":"telemetry","x":1})", ReadError::Kind::UnknownType},
       {"not JSON", R"({"type":"window",)", ReadError::Kind::Garbage},
       {"not an object", R"([1,2])", ReadError::Kind::Garbage},
       {"no type", R"({"label":"main"})", ReadError::Kind::Garbage},
       {"type not a text", R"({"type":3})", ReadError::Kind::Garbage},
       // Answered by the program as from no window.
-      {"request with an empty label", R"({"type":"request","label":"","id":1,"cmd":"x"})", {}},
-      {"request without a label", R"({"type":"request","id":1,"cmd":"x"})", {}},
-      {"request with a label that is not a text", R"({"type":"request","label":1,"id":1,"cmd":"x"})", ReadError::Kind::Garbage},
-      {"report with an empty label", R"({"type":"window","label":"","kind":"moved","state":{"minimized":false,"visible":true,"focused":true}})", ReadError::Kind::Garbage},
+      {"request with an empty label", R"({"type":"request","label":"","instance":4,"id":1,"cmd":"x"})", {}},
+      {"request without a label", R"({"type":"request","instance":4,"id":1,"cmd":"x"})", {}},
+      {"request with a label that is not a text", R"({"type":"request","label":1,"instance":4,"id":1,"cmd":"x"})", ReadError::Kind::Garbage},
+      {"report with an empty label", R"({"type":"window","label":"","instance":4,"kind":"moved","state":{"minimized":false,"visible":true,"focused":true}})", ReadError::Kind::Garbage},
       // The message object is the first level.
       {"request at the nesting bound", request_with_args(nested(kMaxDepth - 1)), {}},
       {"request nested one level deeper", request_with_args(nested(kMaxDepth)), ReadError::Kind::Garbage},
       {"request nested 90,000 levels deep", request_with_args(nested(90'000)), ReadError::Kind::Garbage},
-      {"id an object", R"({"type":"request","label":"main","id":{},"cmd":"x"})", ReadError::Kind::Garbage},
-      {"cmd missing", R"({"type":"request","label":"main","id":1})", ReadError::Kind::Garbage},
-      {"unknown event kind", R"({"type":"window","label":"main","kind":"exploded","state":{"minimized":false,"visible":true,"focused":true}})", ReadError::Kind::Garbage},
-      {"state field of the wrong type", R"({"type":"window","label":"main","kind":"moved","state":{"minimized":0,"visible":true,"focused":true}})", ReadError::Kind::Garbage},
+      {"id an object", R"({"type":"request","label":"main","instance":4,"id":{},"cmd":"x"})", ReadError::Kind::Garbage},
+      {"cmd missing", R"({"type":"request","label":"main","instance":4,"id":1})", ReadError::Kind::Garbage},
+      {"unknown event kind", R"({"type":"window","label":"main","instance":4,"kind":"exploded","state":{"minimized":false,"visible":true,"focused":true}})", ReadError::Kind::Garbage},
+      {"report without an instance", R"({"type":"window","label":"main","kind":"moved","state":{"minimized":false,"visible":true,"focused":true}})", ReadError::Kind::Garbage},
+      {"request without an instance", R"({"type":"request","label":"main","id":1,"cmd":"x"})", ReadError::Kind::Garbage},
+      {"request with a negative instance", R"({"type":"request","label":"main","instance":-1,"id":1,"cmd":"x"})", ReadError::Kind::Garbage},
+      {"state field of the wrong type", R"({"type":"window","label":"main","instance":4,"kind":"moved","state":{"minimized":0,"visible":true,"focused":true}})", ReadError::Kind::Garbage},
       {"a second hello", kHostHello, ReadError::Kind::Garbage},
       {"too long", std::string(kMaxLineBytes + 1, ' '), ReadError::Kind::Garbage},
   };
@@ -69,7 +73,7 @@ TEST(HostProtocolReader, TrustsNothingBeforeAHelloOfItsOwnVersion) {
       {"other version", R"({"type":"hello","version":2})", ReadError::Kind::WrongVersion},
       {"version as text", R"({"type":"hello","version":"1"})", ReadError::Kind::Garbage},
       {"no version", R"({"type":"hello"})", ReadError::Kind::Garbage},
-      {"a request first", R"({"type":"request","label":"main","id":1,"cmd":"x"})", ReadError::Kind::Garbage},
+      {"a request first", R"({"type":"request","label":"main","instance":4,"id":1,"cmd":"x"})", ReadError::Kind::Garbage},
       {"an unknown type first", R"({"type":"telemetry"})", ReadError::Kind::Garbage},
   };
   for (const Case& c : cases) {
@@ -85,16 +89,18 @@ TEST(HostProtocolReader, TrustsNothingBeforeAHelloOfItsOwnVersion) {
 
 TEST(HostProtocolReader, ReadsTheProgramsMessagesAndRefusesGarbage) {
   const std::vector<Case> cases = {
-      {"create", R"({"type":"create","window":{"label":"settings","page":"settings.html","title":"T","width":500,"height":420,"min_width":0,"min_height":0,"center":true,"resizable":false,"visible":true,"parent":"main"}})", {}},
+      {"create", R"({"type":"create","window":{"label":"settings","page":"settings.html","title":"T","width":500,"height":420,"min_width":0,"min_height":0,"center":true,"resizable":false,"visible":true,"parent":"main"},"instance":2})", {}},
       {"show", R"({"type":"show","label":"main"})", {}},
       {"destroy", R"({"type":"destroy","label":"main"})", {}},
-      {"reply", R"({"type":"reply","label":"main","id":3,"ok":false,"value":"Command x not found"})", {}},
+      {"reply", R"({"type":"reply","label":"main","instance":4,"id":3,"ok":false,"value":"Command x not found"})", {}},
       {"event", R"({"type":"event","label":"main","event":"print-completed","event_id":4,"payload":{"printer":"P"}})", {}},
-      {"create without a page", R"({"type":"create","window":{"label":"x","title":"T","width":1,"height":1,"min_width":0,"min_height":0,"center":true,"resizable":false,"visible":true,"parent":""}})", ReadError::Kind::Garbage},
+      {"create without a page", R"({"type":"create","window":{"label":"x","title":"T","width":1,"height":1,"min_width":0,"min_height":0,"center":true,"resizable":false,"visible":true,"parent":""},"instance":2})", ReadError::Kind::Garbage},
       {"negative event id", R"({"type":"event","label":"main","event":"e","event_id":-1,"payload":null})", ReadError::Kind::Garbage},
-      {"reply to a request from no window", R"({"type":"reply","label":"","id":3,"ok":false,"value":"no window"})", {}},
+      {"reply to a request from no window", R"({"type":"reply","label":"","instance":4,"id":3,"ok":false,"value":"no window"})", {}},
       {"event nested 90,000 levels deep", R"({"type":"event","label":"main","event":"e","event_id":4,"payload":)" + nested(90'000) + "}", ReadError::Kind::Garbage},
-      {"reply without ok", R"({"type":"reply","label":"main","id":3,"value":1})", ReadError::Kind::Garbage},
+      {"create without an instance", R"({"type":"create","window":{"label":"x","page":"p.html","title":"T","width":1,"height":1,"min_width":0,"min_height":0,"center":true,"resizable":false,"visible":true,"parent":""}})", ReadError::Kind::Garbage},
+      {"reply without an instance", R"({"type":"reply","label":"main","id":3,"ok":true,"value":1})", ReadError::Kind::Garbage},
+      {"reply without ok", R"({"type":"reply","label":"main","instance":4,"id":3,"value":1})", ReadError::Kind::Garbage},
       {"show without label", R"({"type":"show"})", ReadError::Kind::Garbage},
       {"hello icon too short", R"({"type":"hello","version":1,"storage_folder":"/d","icon":{"width":2,"height":2,"rgba":[1]}})", ReadError::Kind::Garbage},
       {"an operation the host does not know", R"({"type":"maximize","label":"main"})", ReadError::Kind::UnknownType},
@@ -113,7 +119,7 @@ TEST(HostProtocolReader, ReadsTheProgramsMessagesAndRefusesGarbage) {
 }
 
 TEST(HostProtocolReader, ReadsBackWhatTheOtherSideWrote) {
-  PageRequest request{"main", 12, "plugin:event|listen", {{"event", "print-completed"}, {"bad", "\xff"}}};
+  PageRequest request{"main", 12, "plugin:event|listen", {{"event", "print-completed"}, {"bad", "\xff"}}, 7};
   auto read_request = parse_host_message(write_message(HostMessage{request}));
   ASSERT_TRUE(read_request.has_value());
   const auto& got = std::get<PageRequest>(*read_request);
@@ -122,23 +128,31 @@ TEST(HostProtocolReader, ReadsBackWhatTheOtherSideWrote) {
   EXPECT_EQ(got.cmd, "plugin:event|listen");
   EXPECT_EQ(got.args["event"], "print-completed");
   EXPECT_EQ(got.args["bad"], "\xEF\xBF\xBD");  // invalid UTF-8 arrives replaced, not as a throw
+  EXPECT_EQ(got.instance, 7u);
 
-  WindowReport report{"main", WindowReport::Kind::StateChanged, {true, true, false}};
+  WindowReport report{"main", WindowReport::Kind::StateChanged, {true, true, false}, 8};
   auto read_report = parse_host_message(write_message(HostMessage{report}));
   ASSERT_TRUE(read_report.has_value());
   const auto& state = std::get<WindowReport>(*read_report);
   EXPECT_EQ(state.kind, WindowReport::Kind::StateChanged);
   EXPECT_TRUE(state.state.minimized);
   EXPECT_FALSE(state.state.focused);
+  EXPECT_EQ(state.instance, 8u);
 
   WindowSpec spec{"settings", "settings.html", "设置", 500, 420, 0, 0, true, false, true, "main"};
-  auto read_create = parse_program_message(write_message(ProgramMessage{CreateWindow{spec}}));
+  auto read_create = parse_program_message(write_message(ProgramMessage{CreateWindow{spec, 9}}));
   ASSERT_TRUE(read_create.has_value());
+  EXPECT_EQ(std::get<CreateWindow>(*read_create).instance, 9u);
   const auto& window = std::get<CreateWindow>(*read_create).window;
   EXPECT_EQ(window.title, "设置");
   EXPECT_EQ(window.parent, "main");
   EXPECT_FALSE(window.resizable);
   EXPECT_EQ(window.width, 500);
+
+  // The largest instance number travels exactly: it is compared, never rounded.
+  auto read_reply = parse_program_message(write_message(ProgramMessage{Reply{"main", "a", true, 1, UINT64_MAX}}));
+  ASSERT_TRUE(read_reply.has_value());
+  EXPECT_EQ(std::get<Reply>(*read_reply).instance, UINT64_MAX);
 
   ProgramHello hello{kVersion, "/data/webview", {1, 1, {9, 8, 7, 6}}};
   auto read_hello = parse_program_message(write_message(ProgramMessage{hello}));

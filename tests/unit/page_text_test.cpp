@@ -23,15 +23,16 @@ PageRequest read_back(const std::string& line) {
 }
 
 TEST(PageText, PassesARequestOnAsTheWindowsOwn) {
-  auto line = request_line("settings", R"({"id":7,"cmd":"plugin:window|show","args":{"label":"main"},"label":"x"})");
+  auto line = request_line("settings", 4, R"({"id":7,"cmd":"plugin:window|show","args":{"label":"main"},"label":"x"})");
   ASSERT_TRUE(line.has_value()) << line.error().error;
   PageRequest request = read_back(*line);
   EXPECT_EQ(request.label, "settings");
+  EXPECT_EQ(request.instance, 4u);
   EXPECT_EQ(request.id, Json(7));
   EXPECT_EQ(request.cmd, "plugin:window|show");
   EXPECT_EQ(request.args, Json({{"label", "main"}}));
 
-  auto without_args = request_line("main", R"({"id":"a","cmd":"list_printers"})");
+  auto without_args = request_line("main", 4, R"({"id":"a","cmd":"list_printers"})");
   ASSERT_TRUE(without_args.has_value());
   EXPECT_EQ(read_back(*without_args).args, Json::object());
 }
@@ -54,7 +55,7 @@ TEST(PageText, ALoneSurrogateArrivesAsTheReplacementCharacter) {
       {"an escaped backslash is no escape", R"(["\\ud800","\"\ud800"])", {"\\ud800", "\"\xEF\xBF\xBD"}},
   };
   for (const Case& c : cases) {
-    auto line = request_line("main", text_with_args(c.args));
+    auto line = request_line("main", 4, text_with_args(c.args));
     ASSERT_TRUE(line.has_value()) << c.name << ": " << line.error().error;
     EXPECT_EQ(read_back(*line).args, c.expected) << c.name;
   }
@@ -78,12 +79,12 @@ TEST(PageText, RefusesWhatTheChannelCannotCarryWithAnAnswer) {
       {"one level deeper", text_with_args(nested(kMaxDepth)), too_deep},
       {"80,000 levels deep", text_with_args(nested(80'000)), too_deep},
       {"deep, with its id after the args", R"({"cmd":"c","args":)" + nested(80'000) + R"(,"id":1})", too_deep},
-      {"8 MiB of numbers grown past the line", grown, "request too large: 26000061 bytes, at most 16777216"},
+      {"8 MiB of numbers grown past the line", grown, "request too large: 26000074 bytes, at most 16777216"},
       {"a text longer than a line", text_with_args('"' + std::string(kMaxLineBytes, 'y') + '"'),
        "request too large: 16777259 bytes, at most 16777216"},
   };
   for (const Case& c : cases) {
-    auto line = request_line("main", c.text);
+    auto line = request_line("main", 4, c.text);
     if (!c.error) {
       EXPECT_TRUE(line.has_value()) << c.name << ": " << line.error().error;
       continue;
@@ -96,13 +97,13 @@ TEST(PageText, RefusesWhatTheChannelCannotCarryWithAnAnswer) {
 
 // The limit is on the line as written, whatever the text's own length.
 TEST(PageText, ALineOfExactlyTheLimitPassesAndOneByteMoreIsRefused) {
-  const std::size_t overhead = request_line("main", text_with_args(R"("")"))->size();
+  const std::size_t overhead = request_line("main", 4, text_with_args(R"("")"))->size();
   const std::string fits = text_with_args('"' + std::string(kMaxLineBytes - overhead, 'y') + '"');
-  auto at_limit = request_line("main", fits);
+  auto at_limit = request_line("main", 4, fits);
   ASSERT_TRUE(at_limit.has_value());
   EXPECT_EQ(at_limit->size(), kMaxLineBytes);
 
-  auto over = request_line("main", text_with_args('"' + std::string(kMaxLineBytes - overhead + 1, 'y') + '"'));
+  auto over = request_line("main", 4, text_with_args('"' + std::string(kMaxLineBytes - overhead + 1, 'y') + '"'));
   ASSERT_FALSE(over.has_value());
   EXPECT_EQ(over.error().id, Json(1));
 }
@@ -115,11 +116,11 @@ TEST(PageText, TextsWithoutAnIdAreRefusedWithNothingToAnswer) {
       {"an id that is an object", R"({"id":{},"cmd":"list_printers"})"},
   };
   for (const auto& [name, text] : cases) {
-    auto line = request_line("main", text);
+    auto line = request_line("main", 4, text);
     ASSERT_FALSE(line.has_value()) << name;
     EXPECT_TRUE(line.error().id.is_null()) << name;
   }
-  auto no_command = request_line("main", R"({"id":3,"cmd":5})");
+  auto no_command = request_line("main", 4, R"({"id":3,"cmd":5})");
   ASSERT_FALSE(no_command.has_value());
   EXPECT_EQ(no_command.error().id, Json(3));
 }

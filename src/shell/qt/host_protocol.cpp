@@ -175,24 +175,28 @@ WindowState read_state(const Json& value) {
 Json to_json(const ProgramHello& m) {
   return {{"type", "hello"}, {"version", m.version}, {"storage_folder", m.storage_folder}, {"icon", icon_json(m.icon)}};
 }
-Json to_json(const CreateWindow& m) { return {{"type", "create"}, {"window", spec_json(m.window)}}; }
+Json to_json(const CreateWindow& m) {
+  return {{"type", "create"}, {"window", spec_json(m.window)}, {"instance", m.instance}};
+}
 Json to_json(const WindowCommand& m) {
   return {{"type", std::string(enum_name(kOps, m.op))}, {"label", m.label}};
 }
 Json to_json(const SetTitle& m) { return {{"type", "set_title"}, {"label", m.label}, {"title", m.title}}; }
 Json to_json(const Reply& m) {
-  return {{"type", "reply"}, {"label", m.label}, {"id", m.id}, {"ok", m.ok}, {"value", m.value}};
+  return {{"type", "reply"}, {"label", m.label}, {"instance", m.instance},
+          {"id", m.id}, {"ok", m.ok}, {"value", m.value}};
 }
 Json to_json(const PageEvent& m) {
   return {{"type", "event"}, {"label", m.label}, {"event", m.event}, {"event_id", m.event_id}, {"payload", m.payload}};
 }
 Json to_json(const HostHello& m) { return {{"type", "hello"}, {"version", m.version}}; }
 Json to_json(const WindowReport& m) {
-  return {{"type", "window"}, {"label", m.label}, {"kind", std::string(enum_name(kKinds, m.kind))},
-          {"state", state_json(m.state)}};
+  return {{"type", "window"}, {"label", m.label}, {"instance", m.instance},
+          {"kind", std::string(enum_name(kKinds, m.kind))}, {"state", state_json(m.state)}};
 }
 Json to_json(const PageRequest& m) {
-  return {{"type", "request"}, {"label", m.label}, {"id", m.id}, {"cmd", m.cmd}, {"args", m.args}};
+  return {{"type", "request"}, {"label", m.label}, {"instance", m.instance},
+          {"id", m.id}, {"cmd", m.cmd}, {"args", m.args}};
 }
 
 template <class Variant>
@@ -218,11 +222,12 @@ ReadResult<Json> read_object(std::string_view line) {
 
 std::optional<ProgramMessage> program_message(const std::string& type, const Json& value) {
   if (type == "hello") return ProgramHello{version_field(value), text_field(value, "storage_folder"), read_icon(field(value, "icon"))};
-  if (type == "create") return CreateWindow{read_spec(field(value, "window"))};
+  if (type == "create") return CreateWindow{read_spec(field(value, "window")), count_field(value, "instance")};
   if (auto op = enum_from(kOps, type)) return WindowCommand{*op, label_field(value)};
   if (type == "set_title") return SetTitle{label_field(value), text_field(value, "title")};
   if (type == "reply") {
-    return Reply{request_label_field(value), id_field(value), bool_field(value, "ok"), any_field(value, "value")};
+    return Reply{request_label_field(value), id_field(value), bool_field(value, "ok"), any_field(value, "value"),
+                 count_field(value, "instance")};
   }
   if (type == "event") {
     return PageEvent{label_field(value), text_field(value, "event"), count_field(value, "event_id"),
@@ -236,10 +241,11 @@ std::optional<HostMessage> host_message(const std::string& type, const Json& val
   if (type == "window") {
     auto kind = enum_from(kKinds, text_field(value, "kind"));
     if (!kind) throw FieldError{"unknown window event kind"};
-    return WindowReport{label_field(value), *kind, read_state(field(value, "state"))};
+    return WindowReport{label_field(value), *kind, read_state(field(value, "state")), count_field(value, "instance")};
   }
   if (type == "request") {
-    return PageRequest{request_label_field(value), id_field(value), text_field(value, "cmd"), any_field(value, "args")};
+    return PageRequest{request_label_field(value), id_field(value), text_field(value, "cmd"), any_field(value, "args"),
+                       count_field(value, "instance")};
   }
   return std::nullopt;
 }

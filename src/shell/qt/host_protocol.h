@@ -48,6 +48,11 @@ struct WindowSpec {
 
 using WindowState = WindowStateFlags;
 
+// Each window the program creates gets a number of its own, never used again. A window built
+// again under the same label is another instance: whatever still arrives about the old one
+// (its reports, its page's requests, the answers to them) names the old number and is dropped.
+using Instance = std::uint64_t;
+
 // --- program to host ---
 
 struct ProgramHello {
@@ -57,6 +62,7 @@ struct ProgramHello {
 };
 struct CreateWindow {
   WindowSpec window;
+  Instance instance = 0;
 };
 struct WindowCommand {
   enum class Op { Show, Hide, Focus, Destroy };
@@ -67,12 +73,13 @@ struct SetTitle {
   std::string label;
   std::string title;
 };
-// The one answer to a page request.
+// The one answer to a page request, for the instance that sent it.
 struct Reply {
   std::string label;
   Json id;
   bool ok = true;
   Json value;  // the value, or the error when !ok
+  Instance instance = 0;
 };
 // An event for one subscription of one page.
 struct PageEvent {
@@ -94,13 +101,15 @@ struct WindowReport {
   std::string label;
   Kind kind = Kind::Other;
   WindowState state;
+  Instance instance = 0;
 };
-// A page's request, with the label of the view it came from.
+// A page's request, with the label and instance of the view it came from.
 struct PageRequest {
   std::string label;
   Json id;  // a number or a string, as the page chose it
   std::string cmd;
   Json args;
+  Instance instance = 0;
 };
 using HostMessage = std::variant<HostHello, WindowReport, PageRequest>;
 

@@ -25,7 +25,7 @@ Json answerable_id(const Json& request) {
 
 }  // namespace
 
-std::expected<std::string, PageRefusal> request_line(std::string_view label, std::string text) {
+std::expected<std::string, PageRefusal> request_line(std::string_view label, Instance instance, std::string text) {
   json_text::replace_lone_surrogates(text);
   if (text.size() > kMaxLineBytes) {
     // Only the id is wanted: nothing below the request's own fields is built.
@@ -42,7 +42,8 @@ std::expected<std::string, PageRefusal> request_line(std::string_view label, std
   auto args = read.value.find("args");
   // What is checked is what goes: the line as written can be longer than the page's text.
   std::string line = write_message(HostMessage{PageRequest{std::string(label), id, cmd->get<std::string>(),
-                                                           args == read.value.end() ? Json::object() : std::move(*args)}});
+                                                           args == read.value.end() ? Json::object() : std::move(*args),
+                                                           instance}});
   if (line.size() > kMaxLineBytes) return refuse(std::move(id), too_large(line.size()));
   return line;
 }

@@ -17,8 +17,8 @@ struct PageRefusal {
   std::string error;
 };
 
-// The line that carries a page's text to the program as a request of the window `label`, or
-// why it is refused.
-std::expected<std::string, PageRefusal> request_line(std::string_view label, std::string text);
+// The line that carries a page's text to the program as a request of the window `label` built
+// as `instance`, or why it is refused.
+std::expected<std::string, PageRefusal> request_line(std::string_view label, Instance instance, std::string text);
 
 }  // namespace tavelin::host_protocol

@@ -17,6 +17,9 @@ constexpr std::size_t kMaxPendingRequests = 1024;
 constexpr std::size_t kMaxPendingBytes = 4 * hp::kMaxLineBytes;
 constexpr qint64 kMaxUnsentBytes = 4 * static_cast<qint64>(hp::kMaxLineBytes);
 
+// A killed process is gone at once; this only bounds the wait for one stuck in the kernel.
+constexpr int kReapWaitMs = 3000;
+
 }  // namespace
 
 HostProcess::HostProcess(const QString& program, hp::ProgramHello hello, Callbacks callbacks)
@@ -87,8 +90,11 @@ void HostProcess::close() {
   });
 }
 
-void HostProcess::wait_for_end(int milliseconds) {
-  if (process_.state() != QProcess::NotRunning) process_.waitForFinished(milliseconds);
+void HostProcess::end_within(int milliseconds) {
+  if (process_.state() == QProcess::NotRunning || process_.waitForFinished(milliseconds)) return;
+  std::fprintf(stderr, "[Shell] the window host did not end in %d ms; it is killed\n", milliseconds);
+  process_.kill();
+  process_.waitForFinished(kReapWaitMs);
 }
 
 void HostProcess::read_lines() {

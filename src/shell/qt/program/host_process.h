@@ -33,8 +33,9 @@ class HostProcess : public QObject {
   // any more, and this object deletes itself once the host has ended (or was killed after a
   // while), so the caller drops its pointer.
   void close();
-  // Waits, at quit, for a closed host to end so that its pages' storage reaches the disk.
-  void wait_for_end(int milliseconds);
+  // At quit, after close(): waits for the host to end so that its pages' storage reaches the disk,
+  // and kills it if it has not ended by then. Either way it is gone, and reaped, on return.
+  void end_within(int milliseconds);
 
  private:
   void read_lines();

@@ -218,10 +218,12 @@ void QtShell::on_ready() {
 }
 
 void QtShell::on_page_request(const hp::PageRequest& request, RequestTicket ticket) {
-  auto sender = [this, ticket, label = request.label, id = request.id](bool ok, std::string json_text) {
+  // The answer names the instance that asked: a window built again meanwhile never gets it.
+  auto sender = [this, ticket, label = request.label, id = request.id, instance = request.instance](
+                    bool ok, std::string json_text) {
     Json value = Json::parse(json_text, nullptr, /*allow_exceptions=*/false);
-    post_to_main_thread([this, ticket, label, id, ok, value = std::move(value)] {
-      windows_->answer(ticket, hp::Reply{label, id, ok, value});
+    post_to_main_thread([this, ticket, label, id, ok, instance, value = std::move(value)] {
+      windows_->answer(ticket, hp::Reply{label, id, ok, value, instance});
     });
   };
   // Every request runs off the event loop: a command may ask CUPS, touch the disk or start a
@@ -248,7 +250,7 @@ void QtShell::clean_up_and_exit(int code) {
   exiting_ = true;
   RunEvent exit{RunEvent::Kind::Exit, std::nullopt, false};
   if (run_handler_) run_handler_(*this, exit);
-  windows_->close_host_and_wait(kHostQuitWaitMs);
+  windows_->end_host(kHostQuitWaitMs);
   if (tray_) tray_->remove();
   std::fflush(stdout);
   std::fflush(stderr);

@@ -69,7 +69,8 @@ WindowBuildResult WindowManager::build(const WindowDefinition& definition) {
       return std::unexpected(WindowBuildError{WindowBuildError::Stage::Build,
                                               "a window with label \"" + definition.label + "\" already exists"});
     }
-    entries_.emplace(definition.label, Entry{definition, {false, definition.visible, false}, nullptr, false});
+    entries_.emplace(definition.label,
+                     Entry{definition, {false, definition.visible, false}, nullptr, false, ++last_instance_});
   }
   // A hidden window waits for its first show unless a host runs anyway: then its page loads now.
   if (definition.visible || host_) create_in_host(definition.label, definition.visible);
@@ -169,24 +170,26 @@ void WindowManager::answer(const RequestTicket& ticket, const hp::Reply& reply) 
   if (host_ && ticket.host_run == host_run_) host_->answer(reply, ticket.bytes);
 }
 
-void WindowManager::close_host_and_wait(int milliseconds) {
+void WindowManager::end_host(int milliseconds) {
   if (!host_) return;
   HostProcess* host = host_;
   host_ = nullptr;
   host->close();
-  host->wait_for_end(milliseconds);
+  host->end_within(milliseconds);
 }
 
 void WindowManager::create_in_host(const std::string& label, bool visible) {
   WindowDefinition definition;
+  hp::Instance instance = 0;
   {
     std::lock_guard lock(mutex_);
     auto found = entries_.find(label);
     if (found == entries_.end()) return;
     found->second.in_host = true;
     definition = found->second.definition;
+    instance = found->second.instance;
   }
-  host().send(hp::CreateWindow{spec_of(definition, visible)});
+  host().send(hp::CreateWindow{spec_of(definition, visible), instance});
 }
 
 HostProcess& WindowManager::host() {
@@ -206,17 +209,20 @@ void WindowManager::on_host_message(const hp::HostMessage& message, std::size_t 
     on_report(*report);
   } else if (const auto* request = std::get_if<hp::PageRequest>(&message)) {
     const RequestTicket ticket{host_run_, line_bytes};
-    if (has(request->label)) {
+    if (is_current(request->label, request->instance)) {
       callbacks_.on_page_request(*request, ticket);
     } else {
-      answer(ticket, hp::Reply{request->label, request->id, false, no_window_text(request->label)});
+      // Answered all the same, so that the host's backlog shrinks; the host hands an answer only
+      // to the window instance that asked, so an earlier window's never reaches its successor.
+      answer(ticket, hp::Reply{request->label, request->id, false, no_window_text(request->label),
+                               request->instance});
     }
   }
 }
 
 void WindowManager::on_report(const hp::WindowReport& report) {
   if (report.kind == hp::WindowReport::Kind::Destroyed) {
-    remove(report.label, /*by_request=*/false);
+    if (is_current(report.label, report.instance)) remove(report.label, /*by_request=*/false);
     return;
   }
   WindowEventHandler handler;
@@ -224,7 +230,7 @@ void WindowManager::on_report(const hp::WindowReport& report) {
   {
     std::lock_guard lock(mutex_);
     auto found = entries_.find(report.label);
-    if (found == entries_.end() || !found->second.in_host) return;
+    if (found == entries_.end() || !found->second.in_host || found->second.instance != report.instance) return;
     found->second.state = state;
     handler = found->second.handler;
   }
@@ -234,6 +240,12 @@ void WindowManager::on_report(const hp::WindowReport& report) {
     return;
   }
   deliver(handler, event_kind(report.kind), state);
+}
+
+bool WindowManager::is_current(const std::string& label, hp::Instance instance) const {
+  std::lock_guard lock(mutex_);
+  auto found = entries_.find(label);
+  return found != entries_.end() && found->second.in_host && found->second.instance == instance;
 }
 
 void WindowManager::on_host_lost(const std::string& reason) {

@@ -30,7 +30,9 @@ struct RequestTicket {
 
 // The program's windows by label: their definitions and last reported state, and the window
 // host that shows them. The host runs only while a window needs it: a window built hidden is
-// only recorded, and the host starts when a window is first shown.
+// only recorded, and the host starts when a window is first shown. Each window built gets an
+// instance number of its own; what the host says about an earlier window of the same label is
+// dropped.
 //
 // Queries are answered from the record under a lock, from any thread; every change runs on the
 // event loop.
@@ -61,8 +63,9 @@ class WindowManager : public QObject {
   void set_handler(std::string_view label, WindowEventHandler handler);
   void send(const host_protocol::ProgramMessage& message);
   void answer(const RequestTicket& ticket, const host_protocol::Reply& reply);
-  // At quit: closes the host and gives it a moment to put its pages' storage on the disk.
-  void close_host_and_wait(int milliseconds);
+  // At quit: closes the host, gives it a moment to put its pages' storage on the disk, and ends
+  // it if it has not gone by then.
+  void end_host(int milliseconds);
 
  private:
   struct Entry {
@@ -70,8 +73,10 @@ class WindowManager : public QObject {
     WindowStateFlags state;
     WindowEventHandler handler;
     bool in_host = false;
+    host_protocol::Instance instance = 0;
   };
 
+  bool is_current(const std::string& label, host_protocol::Instance instance) const;
   void remove(const std::string& label, bool by_request);
   void create_in_host(const std::string& label, bool visible);
   HostProcess& host();
@@ -86,6 +91,7 @@ class WindowManager : public QObject {
   Callbacks callbacks_;
   mutable std::mutex mutex_;  // guards entries_ for the queries of other threads
   std::map<std::string, Entry, std::less<>> entries_;
+  host_protocol::Instance last_instance_ = 0;
   HostProcess* host_ = nullptr;
   std::uint64_t host_run_ = 0;  // counts the hosts started
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QLoggingCategory>
 
 #include "shell/qt/web/asset_scheme.h"
 #include "shell/qt/web/host_channel.h"
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "[Host] running as root: the web engine's sandbox is off\n");
     ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
   }
+  // The engine reports its GL set-up at every start, some twenty lines on the user's console.
+  // Rules the user sets in QT_LOGGING_RULES are read after these and still win.
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
   tavelin::web::register_own_scheme();
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
@@ -31,7 +35,9 @@ int main(int argc, char** argv) {
     tavelin::web::WindowHost host(*channel);
     QObject::connect(channel, &tavelin::web::HostChannel::lineReceived, &host,
                      [&host](const std::string& line) { host.on_line(line); });
-    QObject::connect(channel, &tavelin::web::HostChannel::closed, &app, [] { QApplication::quit(); });
+    // Without its program the host has nothing to show. exit(), not quit(): quit() first asks the
+    // windows to close, and every window here refuses that, so the host would stay on screen.
+    QObject::connect(channel, &tavelin::web::HostChannel::closed, &app, [] { QApplication::exit(0); });
     code = QApplication::exec();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }

@@ -70,16 +70,18 @@ void WindowHost::handle(const hp::ProgramHello& hello) {
 
 void WindowHost::handle(const hp::CreateWindow& create) {
   const std::string label = create.window.label;
+  const hp::Instance instance = create.instance;
   if (windows_.count(label) != 0) {
     log_line("a window \"" + label + "\" exists already");
     return;
   }
   auto window = std::make_unique<WebWindow>(
-      create.window, profile_, [this, label](const QString& text) { on_page_text(label, text); },
-      [this, label](Kind kind) { report(label, kind); });
+      create.window, profile_,
+      [this, label, instance](const QString& text) { on_page_text(label, instance, text); },
+      [this, label, instance](Kind kind) { report(label, instance, kind); });
   window->place(create.window, find(create.window.parent));
   WebWindow* shown = window.get();
-  windows_.emplace(label, std::move(window));
+  windows_.emplace(label, Hosted{std::move(window), instance});
   if (create.window.visible) shown->show_and_raise();
 }
 
@@ -108,7 +110,7 @@ void WindowHost::handle(const hp::SetTitle& set_title) {
 }
 
 void WindowHost::handle(const hp::Reply& reply) {
-  if (WebWindow* window = find(reply.label)) answer(*window, reply.id, reply.ok, reply.value);
+  if (WebWindow* window = find(reply.label, reply.instance)) answer(*window, reply.id, reply.ok, reply.value);
 }
 
 void WindowHost::handle(const hp::PageEvent& event) {
@@ -118,11 +120,11 @@ void WindowHost::handle(const hp::PageEvent& event) {
   window->deliver(QString::fromStdString(message.dump(-1, ' ', false, hp::Json::error_handler_t::replace)));
 }
 
-void WindowHost::on_page_text(const std::string& label, const QString& text) {
-  WebWindow* window = find(label);
+void WindowHost::on_page_text(const std::string& label, hp::Instance instance, const QString& text) {
+  WebWindow* window = find(label, instance);
   // Only a page of the own origin speaks for a window; another could have taken the frame.
   if (!window || !is_own_origin(window->page()->url())) return;
-  auto line = hp::request_line(label, text.toStdString());
+  auto line = hp::request_line(label, instance, text.toStdString());
   if (line) {
     send_line(*line);
     return;
@@ -135,27 +137,33 @@ void WindowHost::on_page_text(const std::string& label, const QString& text) {
   answer(*window, line.error().id, false, line.error().error);
 }
 
-void WindowHost::report(const std::string& label, Kind kind) {
-  WebWindow* window = find(label);
+void WindowHost::report(const std::string& label, hp::Instance instance, Kind kind) {
+  WebWindow* window = find(label, instance);
   if (!window) return;
-  send(hp::WindowReport{label, kind, window->state()});
+  send(hp::WindowReport{label, kind, window->state(), instance});
 }
 
 void WindowHost::destroy(const std::string& label) {
   auto found = windows_.find(label);
   if (found == windows_.end()) return;
-  std::unique_ptr<WebWindow> window = std::move(found->second);
+  std::unique_ptr<WebWindow> window = std::move(found->second.window);
+  const hp::Instance instance = found->second.instance;
   windows_.erase(found);
   window->hide();
   // Deleted on the loop: the window may be inside one of its own event handlers right now.
   window.release()->deleteLater();
-  send(hp::WindowReport{label, Kind::Destroyed, {}});
+  send(hp::WindowReport{label, Kind::Destroyed, {}, instance});
   if (windows_.empty()) QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
 }
 
 WebWindow* WindowHost::find(const std::string& label) const {
   auto found = windows_.find(label);
-  return found == windows_.end() ? nullptr : found->second.get();
+  return found == windows_.end() ? nullptr : found->second.window.get();
+}
+
+WebWindow* WindowHost::find(const std::string& label, hp::Instance instance) const {
+  auto found = windows_.find(label);
+  return found == windows_.end() || found->second.instance != instance ? nullptr : found->second.window.get();
 }
 
 void WindowHost::send(const hp::HostMessage& message) { send_line(hp::write_message(message)); }

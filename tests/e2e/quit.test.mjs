@@ -1,0 +1,74 @@
+// "Quit" from the tray menu while windows are open, in the real program on a private desktop: the
+// program ends with code 0 and takes its window host and every window of its own with it.
+import assert from 'node:assert/strict';
+import { afterEach, beforeEach, describe, it } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import { Desktop, isAlive, waitFor } from './desktop.mjs';
+
+const MAIN_TITLE = 'Tavelin';
+const SETTINGS_TITLE = 'Settings - Tavelin';
+// The menu is built in the stored language, which is Chinese until a page has stored another.
+const QUIT = '退出';
+// Long enough for a loaded machine, short enough that a program waiting out its host's deadline
+// and then leaving it behind still fails on the host.
+const QUIT_MS = 8000;
+
+async function shownWindow(desktop, title) {
+  return waitFor(`the window "${title}" to be shown`, async () => (await desktop.windows.shown(title))[0]);
+}
+
+async function mappedWindowsOfTheProgram(desktop) {
+  return [...await desktop.windows.shown(MAIN_TITLE), ...await desktop.windows.shown(SETTINGS_TITLE)];
+}
+
+/** What is still mapped a moment later: the X server drops a gone client's windows once it notices. */
+async function windowsLeft(desktop) {
+  const end = Date.now() + 3000;
+  for (;;) {
+    const mapped = await mappedWindowsOfTheProgram(desktop);
+    if (mapped.length === 0 || Date.now() > end) return mapped;
+    await sleep(100);
+  }
+}
+
+describe('"Quit" from the tray with windows open', () => {
+  let desktop;
+  let program;
+  let host;
+
+  beforeEach(async () => {
+    desktop = await Desktop.start({ trayHost: 'status-notifier' });
+    program = desktop.launch();
+    await desktop.tray.icon(program);
+    await shownWindow(desktop, MAIN_TITLE);
+    host = desktop.hostOf(program);
+    assert.ok(host, 'the window host runs');
+  });
+
+  afterEach(async () => {
+    // A host left behind is no longer the program's child, so the session cannot find it.
+    if (host && isAlive(host)) process.kill(host, 'SIGKILL');
+    await desktop?.stop();
+  });
+
+  async function quitAndCheck() {
+    await desktop.disconnect();
+    await desktop.tray.clickMenu(QUIT);
+    const exit = await Promise.race([program.exited, sleep(QUIT_MS).then(() => 'still running')]);
+    const after = { exit, hostRunning: isAlive(host), windowsShown: await windowsLeft(desktop) };
+    assert.deepEqual(after, { exit: 0, hostRunning: false, windowsShown: [] }, program.stderr);
+  }
+
+  it('with the main window shown: ends with code 0, no window host and no window left', async () => {
+    await quitAndCheck();
+  });
+
+  it('with the settings window open too: ends with code 0, no window host and no window left', async () => {
+    const main = await desktop.page('index.html');
+    await main.locator('.btn-settings').click();
+    await shownWindow(desktop, SETTINGS_TITLE);
+    assert.equal(desktop.hostOf(program), host, 'one host shows both windows');
+    await quitAndCheck();
+  });
+});

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include "helpers/temp_dir.h"
+#include "shell/qt/program/window_manager.h"
+
+namespace tavelin::qt {
+namespace {
+
+namespace hp = host_protocol;
+namespace fs = std::filesystem;
+
+// A window host that says what it is told to say, whatever the program sends, and then runs
+// `rest` (by default: writes down every line the program sends it, until its input ends).
+fs::path scripted_host(const fs::path& folder, const std::vector<std::string>& lines, std::string rest = {}) {
+  if (rest.empty()) rest = "exec cat > '" + (folder / "received.txt").string() + "'";
+  const fs::path script = folder / "host.sh";
+  std::ofstream out(script);
+  out << "#!/bin/sh\ncat <<'EOF'\n";
+  for (const std::string& line : lines) out << line << "\n";
+  out << "EOF\n" << rest << "\n";
+  out.close();
+  fs::permissions(script, fs::perms::owner_all);
+  return script;
+}
+
+std::vector<std::string> received(const fs::path& folder) {
+  std::ifstream in(folder / "received.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Runs the event loop until `done` holds or a while has passed.
+template <class Done>
+bool run_until(Done done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  QDeadlineTimer deadline(limit);
+  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+void settle() {
+  run_until([] { return false; }, std::chrono::milliseconds(300));
+}
+
+WindowDefinition window(std::string label, std::string page) {
+  WindowDefinition definition;
+  definition.label = std::move(label);
+  definition.page = std::move(page);
+  return definition;
+}
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+WindowManager::Callbacks no_callbacks() {
+  return {[](const hp::PageRequest&, RequestTicket) {}, [](const std::string&) {}, [] {}};
+}
+
+std::string type_and_label(const std::string& line) {
+  auto message = hp::parse_program_message(line);
+  if (!message) return "unreadable";
+  if (std::holds_alternative<hp::ProgramHello>(*message)) return "hello";
+  if (const auto* create = std::get_if<hp::CreateWindow>(&*message)) return "create " + create->window.label;
+  if (const auto* command = std::get_if<hp::WindowCommand>(&*message)) {
+    return (command->op == hp::WindowCommand::Op::Destroy ? "destroy " : "command ") + command->label;
+  }
+  if (const auto* reply = std::get_if<hp::Reply>(&*message)) {
+    return "reply " + reply->label + " " + std::to_string(reply->instance) + (reply->ok ? " ok" : " refused");
+  }
+  return "other";
+}
+
+// "main" is destroyed while "settings" keeps the host running, and built again before the host's
+// reports about the old "main" arrive: everything the host says about the old one, the report of
+// its destruction included, must leave the new one alone.
+TEST(WindowManagerInstances, ReportsAboutAnOldWindowLeaveItsSuccessorAlone) {
+  tavelin::testing::TempDir folder;
+  const std::string state = R"("state":{"minimized":false,"visible":false,"focused":false})";
+  // Instances are numbered as the program built the windows: main 1, settings 2, the new main 3.
+  const fs::path host = scripted_host(folder.path(), {
+      R"({"type":"hello","version":1})",
+      R"({"type":"window","label":"main","kind":"other",)" + state + R"(,"instance":1})",
+      R"({"type":"window","label":"main","kind":"destroyed",)" + state + R"(,"instance":1})",
+      R"({"type":"request","label":"main","id":1,"cmd":"from the old page","args":{},"instance":1})",
+      R"({"type":"request","label":"main","id":1,"cmd":"from the new page","args":{},"instance":3})",
+  });
+
+  std::vector<std::string> requests;
+  std::vector<std::string> destroyed;
+  WindowManager windows(QString::fromStdString(host.string()), hp::ProgramHello{},
+                        {[&](const hp::PageRequest& request, RequestTicket) { requests.push_back(request.cmd); },
+                         [&](const std::string& label) { destroyed.push_back(label); }, [] {}});
+
+  // All of it before the event loop reads a line of the host.
+  ASSERT_TRUE(windows.build(window("main", "index.html")).has_value());
+  ASSERT_TRUE(windows.build(window("settings", "settings.html")).has_value());
+  windows.destroy("main");
+  ASSERT_TRUE(windows.build(window("main", "index.html")).has_value());
+
+  ASSERT_TRUE(run_until([&] { return received(folder.path()).size() >= 6; })) << "the host got what was sent";
+  run_until([&] { return !requests.empty(); });
+  settle();
+
+  EXPECT_TRUE(windows.has("main"));
+  EXPECT_EQ(requests, std::vector<std::string>{"from the new page"});
+  EXPECT_EQ(destroyed, std::vector<std::string>{"main"}) << "only the program's own destroy";
+  auto main_state = windows.state("main");
+  ASSERT_TRUE(main_state.has_value());
+  EXPECT_TRUE(main_state->visible) << "the old window's hidden state went to the new one";
+
+  std::vector<std::string> sent;
+  for (const std::string& line : received(folder.path())) sent.push_back(type_and_label(line));
+  // The old page's request is answered all the same, addressed to its own instance, which the host
+  // no longer has.
+  EXPECT_EQ(sent, (std::vector<std::string>{"hello", "create main", "create settings", "destroy main", "create main",
+                                            "reply main 1 refused"}));
+}
+
+// At quit the program gives its host a moment to end after its input is closed; a host that is
+// still there then is killed and reaped, so none outlives the program with its windows shown.
+TEST(WindowManagerQuit, EndsAHostThatOutstaysItsDeadline) {
+  tavelin::testing::TempDir folder;
+  const fs::path pid_file = folder.path() / "pid";
+  // The shell's own process becomes `sleep`, which reads nothing: the end of its input goes unseen.
+  const fs::path host = scripted_host(folder.path(), {R"({"type":"hello","version":1})"},
+                                      "echo $$ > '" + pid_file.string() + ".tmp'; mv '" + pid_file.string() +
+                                          ".tmp' '" + pid_file.string() + "'; exec sleep 60");
+  WindowManager windows(QString::fromStdString(host.string()), hp::ProgramHello{}, no_callbacks());
+  ASSERT_TRUE(windows.build(window("main", "index.html")).has_value());
+  ASSERT_TRUE(run_until([&] { return fs::exists(pid_file); }));
+  const pid_t pid = std::stoi(read_text(pid_file));
+
+  windows.end_host(300);
+
+  // Gone and reaped: a zombie would still answer the signal test.
+  const int answer = ::kill(pid, 0);
+  const int error = errno;
+  if (answer == 0) ::kill(pid, SIGKILL);
+  EXPECT_EQ(answer, -1);
+  EXPECT_EQ(error, ESRCH);
+}
+
+}  // namespace
+}  // namespace tavelin::qt
+
+int main(int argc, char** argv) {
+  // The window manager lives on an event loop; the host it talks to here is a script, so no
+  // display is needed.
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
