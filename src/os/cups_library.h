@@ -20,10 +20,10 @@ class CupsLibrary {
   CupsLibrary& operator=(CupsLibrary&&) = delete;
   ~CupsLibrary();
 
-  decltype(&::cupsServer) server = nullptr;
-  decltype(&::ippPort) port = nullptr;
-  decltype(&::cupsEncryption) encryption = nullptr;
-  decltype(&::httpConnect2) connect = nullptr;
+  // A connection of its own to the scheduler the environment names (httpConnect2 to cupsServer
+  // on ippPort with cupsEncryption, blocking, 30 s to connect); null when there is none.
+  http_t* connect_to_scheduler();
+
   decltype(&::httpClose) close = nullptr;
   decltype(&::cupsGetDests2) get_destinations = nullptr;
   decltype(&::cupsFreeDests) free_destinations = nullptr;
@@ -33,8 +33,13 @@ class CupsLibrary {
   CupsLibrary(SharedLibrary library, bool unloads) : library_(std::move(library)), unloads_(unloads) {}
   Status find_functions();
 
+  decltype(&::cupsServer) server_ = nullptr;
+  decltype(&::ippPort) port_ = nullptr;
+  decltype(&::cupsEncryption) encryption_ = nullptr;
+  decltype(&::httpConnect2) connect_ = nullptr;
   SharedLibrary library_;
-  bool unloads_ = false;  // this load maps libcups and its release unmaps it again
+  bool unloads_ = false;    // this load maps libcups and its release unmaps it again
+  bool connected_ = false;  // libcups has initialised GnuTLS for this load
 };
 
 }  // namespace tavelin

@@ -1,5 +1,7 @@
 #include "os/cups_library.h"
 
+#include <utility>
+
 namespace tavelin {
 namespace {
 
@@ -48,24 +50,31 @@ Result<CupsLibrary> CupsLibrary::load() {
 }
 
 CupsLibrary::CupsLibrary(CupsLibrary&& other) noexcept
-    : server(other.server),
-      port(other.port),
-      encryption(other.encryption),
-      connect(other.connect),
-      close(other.close),
+    : close(other.close),
       get_destinations(other.get_destinations),
       free_destinations(other.free_destinations),
       last_error(other.last_error),
+      server_(other.server_),
+      port_(other.port_),
+      encryption_(other.encryption_),
+      connect_(other.connect_),
       library_(std::move(other.library_)),
-      unloads_(std::exchange(other.unloads_, false)) {}
+      unloads_(std::exchange(other.unloads_, false)),
+      connected_(std::exchange(other.connected_, false)) {}
 
 CupsLibrary::~CupsLibrary() {
-  if (unloads_) undo_tls_initialisation();
+  if (unloads_ && connected_) undo_tls_initialisation();
+}
+
+http_t* CupsLibrary::connect_to_scheduler() {
+  // The first connection of a load initialises GnuTLS, whether or not it succeeds.
+  connected_ = true;
+  return connect_(server_(), port_(), nullptr, AF_UNSPEC, encryption_(), 1, 30000, nullptr);
 }
 
 Status CupsLibrary::find_functions() {
-  for (Status found : {find(library_, "cupsServer", server), find(library_, "ippPort", port),
-                       find(library_, "cupsEncryption", encryption), find(library_, "httpConnect2", connect),
+  for (Status found : {find(library_, "cupsServer", server_), find(library_, "ippPort", port_),
+                       find(library_, "cupsEncryption", encryption_), find(library_, "httpConnect2", connect_),
                        find(library_, "httpClose", close), find(library_, "cupsGetDests2", get_destinations),
                        find(library_, "cupsFreeDests", free_destinations),
                        find(library_, "cupsLastError", last_error)}) {

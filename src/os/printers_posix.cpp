@@ -22,12 +22,10 @@ bool enumeration_failed(const CupsLibrary& cups) {
   return status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND;
 }
 
-Result<std::vector<std::string>> list_destinations(const CupsLibrary& cups) {
+Result<std::vector<std::string>> list_destinations(CupsLibrary& cups) {
   // A connection of our own, closed here, rather than the library's shared one per thread.
   auto close = [&cups](http_t* http) { cups.close(http); };
-  std::unique_ptr<http_t, decltype(close)> http(
-      cups.connect(cups.server(), cups.port(), nullptr, AF_UNSPEC, cups.encryption(), 1, 30000, nullptr),
-      close);
+  std::unique_ptr<http_t, decltype(close)> http(cups.connect_to_scheduler(), close);
   if (!http) return failure(kEnumerationFailed);
 
   cups_dest_t* list = nullptr;
