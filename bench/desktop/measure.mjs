@@ -1,15 +1,16 @@
 // The desktop benchmark's measurements, run by run.sh inside its display, session bus and private
 // CUPS scheduler. Prints figures side by side; it is not a test and asserts no goal.
 //
-//   node measure.mjs [--runs N] [--idle-seconds N] [--print-runs N] [--settle-seconds N]
+//   node measure.mjs [--runs N] [--idle-seconds N] [--print-runs N] [--settle-seconds N] [--cycles N]
 import { parseArgs } from 'node:util';
 import { bareWebRun, programShownRun } from './lib/shown_page.mjs';
 import { bareTrayRun, idleCpu, minimizedRun, startBareTray } from './lib/tray_only.mjs';
+import { closedBesideFloor, minimizedBesideFloor, showCloseCycles } from './lib/side_by_side.mjs';
 import { CLOCK_TICKS_PER_SECOND } from './lib/procfs.mjs';
 import { benchPrintMedians, printNowRuns } from './lib/printing.mjs';
 import { stop } from './lib/launch.mjs';
 import { median, sleep, spread } from './lib/stats.mjs';
-import { printSpreads, printTable } from './lib/report.mjs';
+import { mib, printCycles, printSpreads, printTable } from './lib/report.mjs';
 
 const { values } = parseArgs({
   options: {
@@ -17,6 +18,7 @@ const { values } = parseArgs({
     'idle-seconds': { type: 'string', default: '60' },
     'print-runs': { type: 'string', default: '10' },
     'settle-seconds': { type: 'string', default: '3' },
+    cycles: { type: 'string', default: '20' },
   },
 });
 function positive(name) {
@@ -28,6 +30,7 @@ const runs = positive('runs');
 const idleSeconds = positive('idle-seconds');
 const printRuns = positive('print-runs');
 const settleSeconds = positive('settle-seconds');
+const cycles = positive('cycles');
 
 function required(name) {
   if (!process.env[name]) throw new Error(`${name} is not set: start the benchmark with bench/desktop/run.sh`);
@@ -64,6 +67,18 @@ for (let run = 0; run < runs; ++run) {
   minimized.push(await minimizedRun(setup));
   bareTray.push(await bareTrayRun(setup));
 }
+
+step(`memory of the tray-only program beside the bare tray program, both running, ${runs} runs each state`);
+const besideMinimized = [];
+const besideClosed = [];
+for (let run = 0; run < runs; ++run) {
+  besideMinimized.push(await minimizedBesideFloor(setup));
+  besideClosed.push(await closedBesideFloor(setup));
+}
+
+step(`${cycles} show/close cycles of one program started with --minimized`);
+const cycleMarks = [...new Set([1, 5, 10, cycles])].filter((cycle) => cycle <= cycles);
+const cycleFigures = await showCloseCycles(setup, cycles, cycleMarks);
 
 step(`idle CPU over ${idleSeconds} s: the program after a close to the tray, beside the bare tray program`);
 let idle = null;
@@ -113,7 +128,7 @@ console.log(`scheduler statistics: Tavelin ${idle.ours.threadsMs.toFixed(1)} ms,
 console.log(`the print flow under a fake shell (bench_print, no pages): median ${printed.flowMs.toFixed(0)} ms`);
 
 printTable(
-  'Private memory (USS): the pages only the process maps, which other programs sharing libraries do not move',
+  'Private memory (USS), one program at a time: the pages that no other process on the machine maps',
   [],
   [
     { what: 'USS, --minimized start (no host)', unit: 'kib', ours: median(pick(minimized, 'uss')),
@@ -125,6 +140,46 @@ printTable(
   ],
 );
 
+const besideRows = (samples, state) => [
+  { what: `USS, ${state}`, key: 'uss', goal: 2 },
+  { what: `PSS, ${state}`, key: 'pss', goal: 1.3 },
+  { what: `private dirty, ${state}`, key: 'dirty' },
+].map(({ what, key, goal }) => ({
+  what, unit: 'kib', ours: median(pick(samples, 'ours', key)), theirs: median(pick(samples, 'theirs', key)),
+  against: '(bare tray)', goal,
+}));
+printTable(
+  'Tray-only, both programs running at once',
+  [
+    'USS and PSS counted between the two programs alone, from the pages\' physical frames: what both',
+    'map counts half to each, as on a desktop where another Qt program runs, and other programs on',
+    `this machine change nothing. Medians of ${runs} runs, each ${settleSeconds} s after the state was reached.`,
+  ],
+  [...besideRows(besideMinimized, '--minimized start'), ...besideRows(besideClosed, 'after the window closed')],
+);
+const kernelFigures = (samples, state) => {
+  const figure = (side, key) => mib(median(pick(samples, side, key)));
+  return `  ${state}: Tavelin USS ${figure('ours', 'kernelUss')}, PSS ${figure('ours', 'kernelPss')}; ` +
+    `bare tray USS ${figure('theirs', 'kernelUss')}, PSS ${figure('theirs', 'kernelPss')}`;
+};
+console.log('the kernel\'s own figures of the same moments, which every other program mapping the same files moves:');
+console.log(kernelFigures(besideMinimized, '--minimized start'));
+console.log(kernelFigures(besideClosed, 'after the window closed'));
+
+printTable(
+  'Private dirty memory, one program at a time',
+  [],
+  [
+    { what: 'private dirty, --minimized start', unit: 'kib', ours: median(pick(minimized, 'dirty')),
+      theirs: median(pick(bareTray, 'dirty')), against: '(bare tray)' },
+    { what: 'private dirty, after the window closed', unit: 'kib', ours: median(pick(program, 'trayOnly', 'dirty')),
+      theirs: median(pick(bareTray, 'dirty')), against: '(bare tray)' },
+  ],
+);
+
+printCycles(`Tray-only memory across ${cycles} show/close cycles (a later start shows the window, the page ` +
+  'lists printers and documents, the window is closed to the tray)', cycleFigures);
+
 printSpreads([
   ['start to load, Tavelin', 'ms', spread(pick(program, 'loadMs'))],
   ['start to load, bare web', 'ms', spread(pick(bare, 'loadMs'))],
@@ -133,5 +188,8 @@ printSpreads([
   ['PSS tray-only after close', 'kib', spread(pick(program, 'trayOnly', 'pss'))],
   ['PSS --minimized', 'kib', spread(pick(minimized, 'pss'))],
   ['PSS bare tray', 'kib', spread(pick(bareTray, 'pss'))],
+  ['USS --minimized beside the bare tray', 'kib', spread(pick(besideMinimized, 'ours', 'uss'))],
+  ['USS after close beside the bare tray', 'kib', spread(pick(besideClosed, 'ours', 'uss'))],
+  ['USS bare tray beside the program', 'kib', spread([...pick(besideMinimized, 'theirs', 'uss'), ...pick(besideClosed, 'theirs', 'uss')])],
   ['Print Now to completed', 'ms', spread(printNow)],
 ]);

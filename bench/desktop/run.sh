@@ -5,10 +5,11 @@
 # folders, and stops each by its process id at the end.
 #
 #   bash bench/desktop/run.sh [--keep-logs] [--runs N] [--idle-seconds N] [--print-runs N]
-#                             [--settle-seconds N]
+#                             [--settle-seconds N] [--cycles N]
 #
-# Defaults: 5 runs, a minute of idle CPU, 10 prints, 3 s for memory to settle. The logs of every
-# program it started are kept, in a folder it names, when something fails or with --keep-logs.
+# Defaults: 5 runs, a minute of idle CPU, 10 prints, 3 s for memory to settle, 20 show/close
+# cycles. The logs of every program it started are kept, in a folder it names, when something
+# fails or with --keep-logs.
 set -euo pipefail
 keep_logs=false
 if [ "${1:-}" = --keep-logs ]; then keep_logs=true; shift; fi
@@ -23,6 +24,9 @@ else
   bash "$root/scripts/install-deps.sh"
   bash "$root/scripts/build.sh"
 fi
+# The pages of a program file just written stay dirty in the page cache until they reach the disk,
+# and the kernel counts them as the dirty memory of every process that maps them.
+sync
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavelin-bench.XXXXXX")
 xvfb_pid=

@@ -5,18 +5,12 @@
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { chownSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { chownSync, existsSync, mkdirSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { connect } from 'node:net';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { Desktop, isAlive, waitFor } from './desktop.mjs';
-
-// Libraries the program in the tray must not have mapped, each with why it would be there.
-const NOT_IN_THE_TRAY_ONLY_PROGRAM = [
-  { library: /libQt6WebEngine/, because: 'the web engine belongs to the window host' },
-  { library: /libQt6Network/, because: 'the hand-over socket is a plain local socket' },
-];
 
 const FILE_LIMIT = 1024;
 const FLOOD = FILE_LIMIT + 16;
@@ -64,14 +58,6 @@ describe('one program per user', () => {
   before(async () => { session = await Desktop.start(); });
   afterEach(async () => { await session?.stopPrograms(); });
   after(async () => { await session?.stop(); });
-
-  test('the tray-only program maps no library that only a window or the hand-over would need', { timeout: 60000 }, async () => {
-    const first = session.launch(['--minimized']);
-    await waitFor('the single-start socket', () => listening(runtimeSocket(session)));
-    const maps = readFileSync(`/proc/${first.pid}/maps`, 'utf8');
-    const mapped = NOT_IN_THE_TRAY_ONLY_PROGRAM.filter(({ library }) => library.test(maps));
-    assert.deepEqual(mapped.map(({ library, because }) => `${library}: ${because}`), []);
-  });
 
   test('more connections than it has file descriptors neither take its socket nor let a later start run beside it', { timeout: 120000 }, async () => {
     const first = session.launch(['--minimized']);

@@ -7,6 +7,7 @@ const { chromium } = require('playwright-core');
 
 const MAIN_PAGE = 'tavelin://localhost/index.html';
 const COMPLETED_TEXTS = ['打印任务已完成', 'Print task completed'];
+const PRINT_NOW_ENABLED = '.action-buttons .btn-primary:not([disabled])';
 
 async function listedTargets(port) {
   try {
@@ -61,10 +62,16 @@ class MainPage {
     );
   }
 
+  // Waits until the page has listed the printers and the documents and chosen one of each: then
+  // "Print Now" is enabled.
+  async listed(limitMs) {
+    await this.page.waitForSelector(PRINT_NOW_ENABLED, { timeout: limitMs });
+  }
+
   // Presses "Print Now" once the page allows it and gives the milliseconds until the page says
   // the print completed, measured inside the page so that the connection's delays do not count.
   async printNow(limitMs) {
-    await this.page.waitForSelector('.action-buttons .btn-primary:not([disabled])', { timeout: limitMs });
+    await this.listed(limitMs);
     return this.page.evaluate(
       async ({ limitMs, completedTexts }) => {
         const status = () => document.querySelector('.status-bar')?.textContent ?? '';

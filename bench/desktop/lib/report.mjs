@@ -1,5 +1,5 @@
 // The side-by-side table.
-const mib = (kiB) => `${(kiB / 1024).toFixed(1)} MiB`;
+export const mib = (kiB) => `${(kiB / 1024).toFixed(1)} MiB`;
 const ms = (value) => `${value.toFixed(0)} ms`;
 const FORMATS = { kib: mib, ms };
 
@@ -38,5 +38,24 @@ export function printSpreads(named) {
   for (const [what, unit, s] of named) {
     const f = FORMATS[unit];
     console.log(`  ${what}: ${f(s.min)} / ${f(s.median)} / ${f(s.max)}`);
+  }
+}
+
+// figures: [{cycle, rss, dirty}], the first before any show. RSS and private dirty, which other
+// programs on the machine do not move.
+export function printCycles(title, figures) {
+  console.log(`\n${title}\n`);
+  const rows = figures.map(({ cycle, rss, dirty }) =>
+    [cycle === 0 ? 'before the first show' : `after cycle ${cycle}`, mib(rss), mib(dirty)]);
+  const header = ['state', 'RSS', 'private dirty'];
+  const widths = header.map((h, i) => Math.max(h.length, ...rows.map((r) => r[i].length)));
+  for (const cells of [header, widths.map((w) => '-'.repeat(w)), ...rows]) {
+    console.log(cells.map((cell, i) => cell.padEnd(widths[i])).join('  ').trimEnd());
+  }
+  const first = figures.find(({ cycle }) => cycle === 1);
+  const last = figures[figures.length - 1];
+  if (first && last !== first) {
+    const growth = (key) => `${((last[key] - first[key]) / 1024).toFixed(2)} MiB`;
+    console.log(`from cycle 1 to cycle ${last.cycle}: RSS ${growth('rss')}, private dirty ${growth('dirty')}`);
   }
 }

@@ -28,6 +28,24 @@ async function startWithPage(setup, name, program, args) {
   }
 }
 
+// Closes the program's shown main window as a user does, and waits for its window host to end.
+export async function closeMainWindow(setup, programPid) {
+  const host = descendants(programPid).find((pid) => commandName(pid) === 'tavelin-web');
+  if (!host) throw new Error('the program shows its page but has no window host');
+  await closeWindow(setup.closeTool, host, MAIN_WINDOW_TITLE, START_LIMIT_MS);
+  await waitFor('the window host to end after the close', () => !isAlive(host), START_LIMIT_MS, 50);
+}
+
+// The tray-only program's memory once it has had time to settle; it must run alone by then.
+export async function settledTrayOnlyMemory(setup, programPid) {
+  await sleep(setup.settleMs);
+  const left = descendants(programPid);
+  if (left.length) throw new Error(`processes left below the tray-only program: ${left.join(' ')}`);
+  const memory = memoryKiB(programPid);
+  if (!memory) throw new Error(`the tray-only program ended; see the logs in ${setup.logs}`);
+  return memory;
+}
+
 // One run of the program. `whileTrayOnly(program)` runs before it is stopped, in the tray-only state.
 export async function programShownRun(setup, whileTrayOnly = async () => {}) {
   const { started, page, loadMs } = await startWithPage(setup, 'tavelin', join(setup.build, 'tavelin'), []);
@@ -35,14 +53,8 @@ export async function programShownRun(setup, whileTrayOnly = async () => {}) {
     await page.disconnect();
     await sleep(setup.settleMs);
     const shown = treeMemoryKiB(started.pid);
-    const host = descendants(started.pid).find((pid) => commandName(pid) === 'tavelin-web');
-    if (!host) throw new Error('the program shows its page but has no window host');
-    await closeWindow(setup.closeTool, host, MAIN_WINDOW_TITLE, START_LIMIT_MS);
-    await waitFor('the window host to end after the close', () => !isAlive(host), START_LIMIT_MS, 50);
-    await sleep(setup.settleMs);
-    const left = descendants(started.pid);
-    if (left.length) throw new Error(`processes left below the tray-only program: ${left.join(' ')}`);
-    const trayOnly = memoryKiB(started.pid);
+    await closeMainWindow(setup, started.pid);
+    const trayOnly = await settledTrayOnlyMemory(setup, started.pid);
     await whileTrayOnly(started);
     return { loadMs, shown, trayOnly };
   } finally {

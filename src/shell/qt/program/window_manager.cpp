@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "os/heap.h"
+
 namespace tavelin::qt {
 
 namespace hp = host_protocol;
@@ -266,6 +268,9 @@ void WindowManager::retire_host() {
   if (!host_) return;
   HostProcess* host = host_;
   host_ = nullptr;
+  // Once the host is gone, what the windows' life allocated here is free: the tray-only program
+  // should not keep it.
+  QObject::connect(host, &QObject::destroyed, [] { give_back_free_heap(); });
   host->close();
 }
 
