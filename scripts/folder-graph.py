@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Prints which folder of src/ includes which, and with --check fails on a cycle between
-folders or a Qt header outside shell/qt/.
+folders or a Qt header outside desktop/.
 
 Usage: folder-graph.py [--check] <src folder>
 """
@@ -12,11 +12,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
 
 
 def folder_of(relative: Path) -> str:
+    # A layer is a top-level folder; what it nests (desktop/web/) is part of it.
     parts = relative.parts[:-1]
-    # The Qt shell, the page channel and the compiled-in pages are layers of their own above the
-    # program, though they sit inside shell/.
-    if parts[:1] == ("shell",) and len(parts) > 1:
-        return "shell/" + parts[1]
     return parts[0] if parts else "."
 
 
@@ -30,7 +27,7 @@ def scan(src: Path):
         folder = folder_of(relative)
         edges.setdefault(folder, set())
         for kind, name in INCLUDE.findall(file.read_text(encoding="utf-8", errors="replace")):
-            if kind == "<" and name.startswith("Q") and folder != "shell/qt":
+            if kind == "<" and name.startswith("Q") and folder != "desktop":
                 qt_outside.append(f"{relative}: <{name}>")
             if kind != '"' or not (src / name).is_file():
                 continue
@@ -84,7 +81,7 @@ def main(argv):
         print("cycle between folders: " + " -> ".join(cycle), file=sys.stderr)
         status = 1
     for line in qt_outside:
-        print("Qt outside shell/qt: " + line, file=sys.stderr)
+        print("Qt outside desktop/: " + line, file=sys.stderr)
         status = 1
     return status
 

@@ -3,7 +3,7 @@
 
 Lists the folder as it is now (the build gives scripts and styles hashed names, so there is no
 fixed list), compresses every file with Brotli, and writes a C++ source defining the functions of
-src/shell/assets/asset_table.h: the entries sorted by key, and the SHA-256 hashes of the scripts.
+src/assets/asset_table.h: the entries sorted by key, and the SHA-256 hashes of the scripts.
 Uses Debian's python3-brotli (run it with /usr/bin/python3).
 Usage: make-asset-table.py <ui/dist folder> <output .cpp>
 """
@@ -67,7 +67,7 @@ def generate(root):
 
     out = [
         "// Generated at build time by scripts/make-asset-table.py from the front end's build.",
-        '#include "shell/assets/asset_table.h"',
+        '#include "assets/asset_table.h"',
         "",
         "#include <array>",
         "",

@@ -10,8 +10,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include "shell/qt/web/asset_scheme.h"
-#include "shell/qt/web/own_origin.h"
+#include "desktop/web/asset_scheme.h"
+#include "desktop/web/own_origin.h"
 
 int main(int argc, char** argv) {
   if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);

@@ -10,8 +10,8 @@
 #include "commands/dispatch.h"
 #include "fakes/fake_shell.h"
 #include "helpers/shell_fixture.h"
-#include "shell/pages/event_subscriptions.h"
-#include "shell/pages/page_router.h"
+#include "pages/event_subscriptions.h"
+#include "pages/page_router.h"
 
 namespace tavelin::testing {
 

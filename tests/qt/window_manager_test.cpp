@@ -15,7 +15,7 @@
 #include <QDeadlineTimer>
 
 #include "helpers/temp_dir.h"
-#include "shell/qt/program/window_manager.h"
+#include "desktop/window_manager.h"
 
 namespace tavelin::qt {
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "helpers/files.h"
-#include "shell/assets/assets.h"
-#include "shell/assets/brotli_decode.h"
-#include "shell/assets/content_type.h"
-#include "shell/assets/request_path.h"
+#include "assets/assets.h"
+#include "assets/brotli_decode.h"
+#include "assets/content_type.h"
+#include "assets/request_path.h"
 
 namespace tavelin::testing {
 namespace {

@@ -1,5 +1,5 @@
 // Which pages listen to which events: numbers, ending a subscription, a destroyed window.
-#include "shell/pages/event_subscriptions.h"
+#include "pages/event_subscriptions.h"
 
 #include <gtest/gtest.h>
 

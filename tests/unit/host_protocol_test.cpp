@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/qt/host_protocol.h"
+#include "desktop/host_protocol.h"
 
 namespace tavelin::host_protocol {
 namespace {
@@ -139,8 +139,8 @@ TEST(HostProtocolReader, ReadsBackWhatTheOtherSideWrote) {
   EXPECT_FALSE(state.state.focused);
   EXPECT_EQ(state.instance, 8u);
 
-  WindowSpec spec{"settings", "settings.html", "设置", 500, 420, 0, 0, true, false, true, "main"};
-  auto read_create = parse_program_message(write_message(ProgramMessage{CreateWindow{spec, 9}}));
+  WindowCreation creation{"settings", "settings.html", "设置", 500, 420, 0, 0, true, false, true, "main"};
+  auto read_create = parse_program_message(write_message(ProgramMessage{CreateWindow{creation, 9}}));
   ASSERT_TRUE(read_create.has_value());
   EXPECT_EQ(std::get<CreateWindow>(*read_create).instance, 9u);
   const auto& window = std::get<CreateWindow>(*read_create).window;

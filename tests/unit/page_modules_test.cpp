@@ -6,7 +6,7 @@
 
 #include "helpers/files.h"
 #include "helpers/page_requests.h"
-#include "shell/pages/webview_module.h"
+#include "pages/webview_module.h"
 
 namespace tavelin::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/qt/page_text.h"
+#include "desktop/page_text.h"
 
 namespace tavelin::host_protocol {
 namespace {

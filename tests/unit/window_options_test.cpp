@@ -1,5 +1,5 @@
 // The window a page asks for: its definition from the page's options and what is refused.
-#include "shell/pages/window_options.h"
+#include "pages/window_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,50 @@
+#include "desktop/command_worker.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <exception>
+
+namespace tavelin::qt {
+
+CommandWorker::CommandWorker() : thread_([this] { run(); }) {}
+
+CommandWorker::~CommandWorker() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void CommandWorker::post(std::function<void()> work) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(work));
+  }
+  wake_.notify_one();
+}
+
+void CommandWorker::run() {
+  pthread_setname_np(pthread_self(), "commands");
+  for (;;) {
+    std::function<void()> work;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      work = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    try {
+      work();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "[Shell] a command ended by an error: %s\n", error.what());
+    } catch (...) {
+      std::fprintf(stderr, "[Shell] a command ended by an unknown error\n");
+    }
+  }
+}
+
+}  // namespace tavelin::qt

@@ -1,9 +1,0 @@
-// The program: tray, schedules, printing and commands. Its windows are shown by the window host.
-#include "app/run_app.h"
-#include "config/build_context.h"
-#include "shell/qt/program/qt_app_builder.h"
-
-int main(int argc, char** argv) {
-  tavelin::QtAppBuilder builder(argc, argv);
-  return tavelin::run_app(builder, tavelin::build_context);
-}
