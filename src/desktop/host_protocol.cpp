@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "desktop/json_text.h"
+#include "desktop/bounded_json.h"
 
 namespace tavelin::host_protocol {
 namespace {
@@ -210,7 +210,7 @@ std::string write_variant(const Variant& message) {
 
 ReadResult<Json> read_object(std::string_view line) {
   if (line.size() > kMaxLineBytes) return garbage("a line of " + std::to_string(line.size()) + " bytes");
-  json_text::BoundedValue read = json_text::parse_bounded(line, kMaxDepth);
+  bounded_json::BoundedValue read = bounded_json::parse_bounded(line, kMaxDepth);
   if (read.value.is_discarded()) return garbage("not JSON");
   if (read.too_deep) return garbage("nested too deeply: more than " + std::to_string(kMaxDepth) + " levels");
   Json value = std::move(read.value);

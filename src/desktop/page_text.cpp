@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "desktop/json_text.h"
+#include "desktop/bounded_json.h"
 
 namespace tavelin::host_protocol {
 namespace {
@@ -26,12 +26,12 @@ Json answerable_id(const Json& request) {
 }  // namespace
 
 std::expected<std::string, PageRefusal> request_line(std::string_view label, Instance instance, std::string text) {
-  json_text::replace_lone_surrogates(text);
+  bounded_json::replace_lone_surrogates(text);
   if (text.size() > kMaxLineBytes) {
     // Only the id is wanted: nothing below the request's own fields is built.
-    return refuse(answerable_id(json_text::parse_bounded(text, 1).value), too_large(text.size()));
+    return refuse(answerable_id(bounded_json::parse_bounded(text, 1).value), too_large(text.size()));
   }
-  json_text::BoundedValue read = json_text::parse_bounded(text, kMaxDepth);
+  bounded_json::BoundedValue read = bounded_json::parse_bounded(text, kMaxDepth);
   Json id = answerable_id(read.value);
   if (id.is_null()) return refuse(Json(), "not an object with an id");
   if (read.too_deep) {

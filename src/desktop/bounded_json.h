@@ -9,7 +9,7 @@
 // Reading JSON texts that come from outside the process. The JSON library reads any depth
 // without trouble, but copying, writing and comparing a value recurse once per level: a text
 // nested some 80,000 levels deep would overflow the stack long after it was read.
-namespace tavelin::json_text {
+namespace tavelin::bounded_json {
 
 using Json = nlohmann::json;
 
@@ -28,4 +28,4 @@ BoundedValue parse_bounded(std::string_view text, std::size_t max_depth);
 // `text` as "\ufffd" (the same length, so nothing else moves); a well-formed pair stays.
 void replace_lone_surrogates(std::string& text);
 
-}  // namespace tavelin::json_text
+}  // namespace tavelin::bounded_json

@@ -1,4 +1,4 @@
-#include "desktop/json_text.h"
+#include "desktop/bounded_json.h"
 
 #include <charconv>
 #include <optional>
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace tavelin::json_text {
+namespace tavelin::bounded_json {
 namespace {
 
 // Builds the value from the library's reading events, as its own reader does, but counts the
@@ -128,4 +128,4 @@ void replace_lone_surrogates(std::string& text) {
   }
 }
 
-}  // namespace tavelin::json_text
+}  // namespace tavelin::bounded_json
