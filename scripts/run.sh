@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and starts it: build/tavelin, with the window host
-# tavelin-web, the print engine sm.exe and the folder resources/ beside it.
+# tavelin-web, the print engine sm.exe, the printer lister tavelin-printers and the folder
+# resources/ beside it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

@@ -5,10 +5,10 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-# The program starts its window host and copies its print engine from beside itself: without
-# them every road fails, so say what is missing instead.
+# The program starts its window host and printer lister and copies its print engine from beside
+# itself: without them every road fails, so say what is missing instead.
 missing=()
-for part in tavelin tavelin-web sm.exe; do
+for part in tavelin tavelin-web sm.exe tavelin-printers; do
   [ -x "$root/build/$part" ] || missing+=("build/$part")
 done
 [ -f "$root/build/resources/Inkjet Printer Nozzle Test Page.pdf" ] || missing+=("build/resources/")

@@ -1,71 +1,67 @@
-#include <cstddef>
-#include <exception>
-#include <memory>
-#include <mutex>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include "os/cups_library.h"
+#include <cerrno>
+
+#include "os/file_handle.h"
+#include "os/paths.h"
+#include "os/printer_lister.h"
 #include "os/printers.h"
-#include "os/sized_thread.h"
+#include "os/process.h"
 
 namespace tavelin {
 namespace {
 
 constexpr const char* kEnumerationFailed = "Failed to enumerate printers via CUPS";
 
-// libcups keeps its buffers on the heap; its calls here stay far below this.
-constexpr std::size_t kListingStackBytes = 1024 * 1024;
-
-// A scheduler that answers "not found" simply has no queues; any other error status means it
-// could not be asked, which must not look like "no printers".
-bool enumeration_failed(const CupsLibrary& cups) {
-  const ipp_status_t status = cups.last_error();
-  return status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND;
+// Everything the lister writes, until it closes its output; false when reading fails.
+bool read_to_end(int descriptor, std::string& bytes) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
 }
 
-Result<std::vector<std::string>> list_destinations(CupsLibrary& cups) {
-  // A connection of our own, closed here, rather than the library's shared one per thread.
-  auto close = [&cups](http_t* http) { cups.close(http); };
-  std::unique_ptr<http_t, decltype(close)> http(cups.connect_to_scheduler(), close);
-  if (!http) return failure(kEnumerationFailed);
-
-  cups_dest_t* list = nullptr;
-  const int count = cups.get_destinations(http.get(), &list);
-  auto free_list = [&cups, count](cups_dest_t* destinations) { cups.free_destinations(count, destinations); };
-  std::unique_ptr<cups_dest_t, decltype(free_list)> destinations(list, free_list);
-  if (count == 0 && enumeration_failed(cups)) return failure(kEnumerationFailed);
-
+Result<std::vector<std::string>> names_in(const std::string& bytes) {
   std::vector<std::string> names;
-  for (int i = 0; i < count; ++i) {
-    const cups_dest_t& destination = list[i];
-    // Instances are saved option sets of a queue the user defined, not printers.
-    if (destination.instance != nullptr || destination.name == nullptr) continue;
-    names.emplace_back(destination.name);
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find('\0', start);
+    if (end == std::string::npos) return failure(kEnumerationFailed);
+    names.emplace_back(bytes, start, end - start);
+    start = end + 1;
   }
   return names;
 }
 
 }  // namespace
 
+Result<std::vector<std::string>> printer_names_from(const std::filesystem::path& lister) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return failure(kEnumerationFailed);
+  FileHandle reading(ends[0]);
+  FileHandle writing(ends[1]);
+  auto child = spawn_process(lister, {}, writing.get());
+  writing.close();  // the lister's copy is the only writer left, so its end is the end of input
+  if (!child) return failure(kEnumerationFailed);
+
+  std::string bytes;
+  const bool read = read_to_end(reading.get(), bytes);
+  // A lister we stop reading from ends at its next write instead of waiting for us.
+  reading.close();
+  const auto exit_code = child->wait();
+  if (!read || !exit_code || *exit_code != 0) return failure(kEnumerationFailed);
+  return names_in(bytes);
+}
+
 Result<std::vector<std::string>> printer_names() {
-  // Each load of libcups is undone before the next one.
-  static std::mutex one_listing_at_a_time;
-  std::lock_guard lock(one_listing_at_a_time);
-  auto cups = CupsLibrary::load();
-  if (!cups) return failure(kEnumerationFailed);
-  // libcups keeps per-thread state under a key whose destructor is in the library: the calls run
-  // on a thread of their own, which frees that state as it ends, before the library goes.
-  Result<std::vector<std::string>> names = failure(kEnumerationFailed);
-  std::exception_ptr error;
-  auto ran = run_on_sized_thread("printers", kListingStackBytes, [&] {
-    try {
-      names = list_destinations(*cups);
-    } catch (...) {
-      error = std::current_exception();
-    }
-  });
-  if (error) std::rethrow_exception(error);
-  if (!ran) return failure(kEnumerationFailed);
-  return names;
+  auto program = current_exe_path();
+  if (!program) return failure(kEnumerationFailed);
+  return printer_names_from(program->parent_path() / kPrinterListerFileName);
 }
 
 }  // namespace tavelin

@@ -31,6 +31,8 @@ class ChildProcess {
  private:
   friend Result<ChildProcess> spawn_process(const std::filesystem::path& program,
                                             const std::vector<std::string>& args);
+  friend Result<ChildProcess> spawn_process(const std::filesystem::path& program,
+                                            const std::vector<std::string>& args, int standard_output);
   void release() noexcept;
 
   std::uint32_t id_ = 0;
@@ -45,6 +47,11 @@ class ChildProcess {
 // argument holds a NUL character.
 Result<ChildProcess> spawn_process(const std::filesystem::path& program,
                                    const std::vector<std::string>& args);
+
+// The same, with the child's standard output going to the descriptor `standard_output` (the
+// writing end of a pipe, say) rather than ours. POSIX only.
+Result<ChildProcess> spawn_process(const std::filesystem::path& program,
+                                   const std::vector<std::string>& args, int standard_output);
 
 }  // namespace tavelin
 

@@ -34,11 +34,13 @@ struct SpawnSetup {
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
+constexpr int kOurStandardOutput = -1;
+
 // The child starts in a process group of its own (a terminal's Ctrl+C meant for us does not
 // reach it), with no blocked signals and every signal at its default action, whatever the
 // calling thread had, and with every descriptor above the standard three closed: libraries
 // may open descriptors without close-on-exec.
-int prepare(SpawnSetup& setup) {
+int prepare(SpawnSetup& setup, int standard_output) {
   sigset_t none;
   sigset_t all;
   sigemptyset(&none);
@@ -48,6 +50,11 @@ int prepare(SpawnSetup& setup) {
   if (int error = posix_spawnattr_setpgroup(&setup.attributes, 0)) return error;
   if (int error = posix_spawnattr_setsigmask(&setup.attributes, &none)) return error;
   if (int error = posix_spawnattr_setsigdefault(&setup.attributes, &all)) return error;
+  if (standard_output != kOurStandardOutput) {
+    if (int error = posix_spawn_file_actions_adddup2(&setup.actions, standard_output, STDOUT_FILENO)) {
+      return error;
+    }
+  }
   return posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
 }
 
@@ -78,6 +85,11 @@ Result<std::int32_t> ChildProcess::wait() {
 
 Result<ChildProcess> spawn_process(const std::filesystem::path& program,
                                    const std::vector<std::string>& args) {
+  return spawn_process(program, args, kOurStandardOutput);
+}
+
+Result<ChildProcess> spawn_process(const std::filesystem::path& program,
+                                   const std::vector<std::string>& args, int standard_output) {
   if (holds_nul(program.native())) return failure("the program path holds a NUL character");
   for (const auto& arg : args) {
     if (holds_nul(arg)) return failure("an argument holds a NUL character");
@@ -90,7 +102,7 @@ Result<ChildProcess> spawn_process(const std::filesystem::path& program,
   argv.push_back(nullptr);
 
   SpawnSetup setup;
-  if (int error = prepare(setup)) return failure(os_error_text(error));
+  if (int error = prepare(setup, standard_output)) return failure(os_error_text(error));
   pid_t pid = 0;
   if (int error = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes,
                                 argv.data(), environ)) {

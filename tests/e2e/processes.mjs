@@ -65,11 +65,13 @@ export async function stopChild(child, signal = 'SIGTERM') {
   await ended;
 }
 
-// A helper program whose standard output is kept; `lines` gets each line of it as it comes.
+// A helper program whose standard output and error are kept; `lines` gets each line of its
+// output as it comes.
 export function startHelper(command, args, env, lines = () => {}) {
-  const child = spawn(command, args, { env, stdio: ['ignore', 'pipe', 'ignore'] });
-  const helper = { child, stdout: '' };
+  const child = spawn(command, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const helper = { child, stdout: '', stderr: '' };
   child.stdout.setEncoding('utf8').on('data', (chunk) => { helper.stdout += chunk; });
+  child.stderr.setEncoding('utf8').on('data', (chunk) => { helper.stderr += chunk; });
   createInterface({ input: child.stdout }).on('line', lines);
   return helper;
 }

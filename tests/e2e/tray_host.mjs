@@ -31,10 +31,17 @@ export class TrayHost {
       this.#child = (await startReadyHelper(PYTHON, [watcher], this.#bus.env())).child;
       return this;
     }
-    this.#child = startHelper('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'request', '--height', '32'],
-      this.#x.env()).child;
+    const trayer = startHelper('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'request', '--height', '32'],
+      this.#x.env());
+    this.#child = trayer.child;
     // An icon made before the tray host holds the tray is shown nowhere.
-    await waitFor('the tray panel', async () => (await this.#x.xdotool('search', '--name', '^panel$')).length > 0);
+    await waitFor(() => `the tray panel (trayer: ${trayer.stderr.trim() || 'nothing on its error output'})`, async () => {
+      const { exitCode, signalCode } = trayer.child;
+      if (exitCode !== null || signalCode !== null) {
+        throw new Error(`trayer ended (${exitCode ?? signalCode}) before its panel was shown: ${trayer.stderr}`);
+      }
+      return (await this.#x.xdotool('search', '--name', '^panel$')).length > 0;
+    });
     return this;
   }
 

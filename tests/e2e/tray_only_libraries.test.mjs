@@ -11,9 +11,12 @@ import { Desktop, invoke, isAlive, waitFor } from './desktop.mjs';
 const NOT_MAPPED_IN_THE_TRAY = [
   { library: 'libQt6WebEngine', because: 'the web engine belongs to the window host' },
   { library: 'libQt6Network.so', because: 'the hand-over socket is a plain local socket' },
-  // loaded only while printers are listed, with what it pulls in
-  { library: 'libcups.so', because: 'libcups is loaded only while printers are listed' },
+  // the printer lister's, with what libcups pulls in (p11-kit, once loaded, can never be unloaded)
+  { library: 'libcups.so', because: 'printers are listed by a program of their own' },
   { library: 'libgnutls.so', because: 'libcups pulls it in' },
+  { library: 'libp11-kit.so', because: 'libcups pulls it in, through GnuTLS' },
+  { library: 'libffi.so', because: 'libcups pulls it in, through p11-kit' },
+  { library: 'libkrb5.so', because: 'libcups pulls it in' },
   { library: 'libavahi-client.so', because: 'libcups pulls it in' },
   { library: 'libavahi-common.so', because: 'libcups pulls it in' },
 ];

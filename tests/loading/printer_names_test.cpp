@@ -1,13 +1,15 @@
-// Listing printers maps libcups only while it lists. A program of its own, which does not link
+// Listing printers maps nothing of libcups in the program that asks. A program of its own, which does not link
 // libcups (the rest of the tests do, for their private scheduler), run by cups_session beside a
 // private CUPS scheduler whose queues it names in TAVELIN_TEST_PRINTERS; one case per process.
 #include <gtest/gtest.h>
-#include <pthread.h>
+#include <sys/wait.h>
 
 #include <algorithm>
-#include <climits>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,21 +77,29 @@ TEST(PrinterNames, AnUnreachableSchedulerIsAFailureAndLeavesNothingOfLibcupsMapp
   EXPECT_EQ(mapped_libcups_parts(), std::vector<std::string>{});
 }
 
-// libcups takes a thread-local key at every load and never gives it back; a process that ran
-// out of them would fail in whatever library asks for one next. Most listings here find no
-// scheduler, which loads the library all the same and answers sooner.
-TEST(PrinterNames, ListingMoreOftenThanAProcessHasThreadKeysLeavesKeysForTheRest) {
-  {
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                std::filesystem::directory_iterator()));
+}
+
+// Every listing starts a process and opens a pipe: a program that lists once a day for months
+// must not collect unreaped children or descriptors.
+TEST(PrinterNames, ManyListingsLeaveNoProcessOrDescriptorBehind) {
+  const std::size_t descriptors = open_descriptors();
+  for (int listing = 0; listing < 100; ++listing) {
     ScopedEnv env;
-    env.set("CUPS_SERVER", no_scheduler().c_str());
-    for (int listing = 0; listing < PTHREAD_KEYS_MAX; ++listing) {
-      ASSERT_EQ(printer_names(), failure("Failed to enumerate printers via CUPS")) << "listing " << listing;
+    if (listing % 2 == 1) env.set("CUPS_SERVER", no_scheduler().c_str());
+    const auto names = sorted_printer_names();
+    if (listing % 2 == 1) {
+      ASSERT_EQ(names, failure("Failed to enumerate printers via CUPS")) << "listing " << listing;
+    } else {
+      ASSERT_EQ(names, test_queues()) << "listing " << listing;
     }
   }
-  EXPECT_EQ(sorted_printer_names(), test_queues());
-  pthread_key_t key;
-  ASSERT_EQ(pthread_key_create(&key, nullptr), 0);
-  pthread_key_delete(key);
+  EXPECT_EQ(open_descriptors(), descriptors);
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child is left";
+  EXPECT_EQ(errno, ECHILD);
 }
 
 }  // namespace

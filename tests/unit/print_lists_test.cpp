@@ -1,4 +1,5 @@
-// The printer list from a private CUPS scheduler, and the documents beside the executable.
+// The printer list from a private CUPS scheduler, what the program makes of its printer lister's
+// answer, and the documents beside the executable.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,6 +8,7 @@
 #include "helpers/files.h"
 #include "helpers/private_cups.h"
 #include "helpers/temp_dir.h"
+#include "os/printer_lister.h"
 #include "printer/print_lists.h"
 
 namespace tavelin::testing {
@@ -38,6 +40,34 @@ TEST(PrinterList, NamesComeAsCompactJsonInUtf8) {
   for (const auto& printer : Json::parse(*printers)) names.push_back(printer.at("Name"));
   std::ranges::sort(names);  // the scheduler's own order is not ours to fix
   EXPECT_EQ(names, (std::vector<std::string>{"Büro-Drucker", "Office", "打印机_2F"}));
+}
+
+struct ListerCase {
+  const char* name;
+  const char* script;  // the lister's body, run by /bin/sh
+  Result<std::vector<std::string>> expected;
+};
+
+// The lister is our own program, but what the program makes of a lister that fails halfway
+// decides whether a broken listing can pass for a short list of printers.
+TEST(PrinterLister, OnlyAWholeAnswerOfAListerThatEndsWellIsAList) {
+  const auto failed = failure("Failed to enumerate printers via CUPS");
+  const std::vector<ListerCase> cases = {
+      {"names, each ended", R"(printf 'Office\000B\303\274ro 2\000')", std::vector<std::string>{"Office", "B\xc3\xbcro 2"}},
+      {"bytes as the system gives them", R"(printf 'caf\351\000')", std::vector<std::string>{"caf\xe9"}},
+      {"no printers", "exit 0", std::vector<std::string>{}},
+      {"cut off in a name", R"(printf 'Office\000Bü')", failed},
+      {"a failure after names", R"(printf 'Office\000'; exit 1)", failed},
+      {"ended by a signal", R"(printf 'Office\000'; kill -KILL $$)", failed},
+  };
+  TempDir temp;
+  for (const auto& test : cases) {
+    const fs::path lister = temp.path() / "lister";
+    write_text_file(lister, std::string("#!/bin/sh\n") + test.script + "\n");
+    fs::permissions(lister, fs::perms::owner_all);
+    EXPECT_EQ(printer_names_from(lister), test.expected) << test.name;
+  }
+  EXPECT_EQ(printer_names_from(temp.path() / "missing"), failed);
 }
 
 class ResourceList : public ::testing::Test {
