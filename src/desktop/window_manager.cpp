@@ -33,8 +33,6 @@ WindowEvent::Kind event_kind(hp::WindowReport::Kind kind) {
 
 std::string no_window_text(std::string_view label) { return "no window with label \"" + std::string(label) + "\""; }
 
-Status no_window(std::string_view label) { return failure(no_window_text(label)); }
-
 }  // namespace
 
 WindowManager::WindowManager(QString host_program, hp::ProgramHello hello, Callbacks callbacks)
@@ -57,7 +55,7 @@ std::vector<std::string> WindowManager::labels() const {
 Result<WindowStateFlags> WindowManager::state(std::string_view label) const {
   std::lock_guard lock(mutex_);
   auto found = entries_.find(label);
-  if (found == entries_.end()) return std::unexpected(no_window(label).error());
+  if (found == entries_.end()) return failure(no_window_text(label));
   return found->second.state;
 }
 
@@ -79,60 +77,46 @@ WindowBuildResult WindowManager::build(const WindowDefinition& definition) {
   return {};
 }
 
+Result<bool> WindowManager::change_entry(std::string_view label, const std::function<void(Entry&)>& change) {
+  std::lock_guard lock(mutex_);
+  auto found = entries_.find(label);
+  if (found == entries_.end()) return failure(no_window_text(label));
+  change(found->second);
+  return found->second.in_host;
+}
+
 Status WindowManager::show(std::string_view label) {
-  std::string key(label);
-  bool created = false;
-  {
-    std::lock_guard lock(mutex_);
-    auto found = entries_.find(label);
-    if (found == entries_.end()) return no_window(label);
-    found->second.state.visible = true;
-    found->second.state.minimized = false;
-    created = found->second.in_host;
-  }
-  if (!created) {
-    create_in_host(key, true);
+  auto created = change_entry(label, [](Entry& entry) {
+    entry.state.visible = true;
+    entry.state.minimized = false;
+  });
+  if (!created) return failure(created.error());
+  if (!*created) {
+    create_in_host(std::string(label), true);
   } else {
-    send(hp::WindowCommand{hp::WindowCommand::Op::Show, key});
+    send(hp::WindowCommand{hp::WindowCommand::Op::Show, std::string(label)});
   }
   return {};
 }
 
 Status WindowManager::hide(std::string_view label) {
-  bool created = false;
-  {
-    std::lock_guard lock(mutex_);
-    auto found = entries_.find(label);
-    if (found == entries_.end()) return no_window(label);
-    found->second.state.visible = false;
-    created = found->second.in_host;
-  }
-  if (created) send(hp::WindowCommand{hp::WindowCommand::Op::Hide, std::string(label)});
+  auto created = change_entry(label, [](Entry& entry) { entry.state.visible = false; });
+  if (!created) return failure(created.error());
+  if (*created) send(hp::WindowCommand{hp::WindowCommand::Op::Hide, std::string(label)});
   return {};
 }
 
 Status WindowManager::focus(std::string_view label) {
-  bool created = false;
-  {
-    std::lock_guard lock(mutex_);
-    auto found = entries_.find(label);
-    if (found == entries_.end()) return no_window(label);
-    created = found->second.in_host;
-  }
-  if (created) send(hp::WindowCommand{hp::WindowCommand::Op::Focus, std::string(label)});
+  auto created = change_entry(label, [](Entry&) {});
+  if (!created) return failure(created.error());
+  if (*created) send(hp::WindowCommand{hp::WindowCommand::Op::Focus, std::string(label)});
   return {};
 }
 
 Status WindowManager::set_title(std::string_view label, std::string_view title) {
-  bool created = false;
-  {
-    std::lock_guard lock(mutex_);
-    auto found = entries_.find(label);
-    if (found == entries_.end()) return no_window(label);
-    found->second.definition.title = std::string(title);
-    created = found->second.in_host;
-  }
-  if (created) send(hp::SetTitle{std::string(label), std::string(title)});
+  auto created = change_entry(label, [title](Entry& entry) { entry.definition.title = std::string(title); });
+  if (!created) return failure(created.error());
+  if (*created) send(hp::SetTitle{std::string(label), std::string(title)});
   return {};
 }
 

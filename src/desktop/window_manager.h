@@ -77,6 +77,9 @@ class WindowManager : public QObject {
   };
 
   bool is_current(const std::string& label, host_protocol::Instance instance) const;
+  // Changes the window's entry under the lock: whether the host has the window, or the error for
+  // a label we do not know.
+  Result<bool> change_entry(std::string_view label, const std::function<void(Entry&)>& change);
   void remove(const std::string& label, bool by_request);
   void create_in_host(const std::string& label, bool visible);
   HostProcess& host();

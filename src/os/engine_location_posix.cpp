@@ -20,14 +20,8 @@ Result<std::string> read_whole(const std::filesystem::path& file) {
   FileHandle source(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (!source.valid()) return failure(error_about("cannot read " + file.string(), errno));
   std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(source.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return failure(error_about("cannot read " + file.string(), errno));
-    if (got == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
+  if (int error = read_to_end(source.get(), bytes)) return failure(error_about("cannot read " + file.string(), error));
+  return bytes;
 }
 
 }  // namespace

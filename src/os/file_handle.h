@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <string>
 #include <utility>
 
 namespace tavelin {
@@ -37,5 +39,18 @@ class FileHandle {
  private:
   int fd_ = -1;
 };
+
+// Appends all that `descriptor` gives, up to its end, to `bytes`: 0, or the error number of the
+// read that failed.
+inline int read_to_end(int descriptor, std::string& bytes) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
 
 }  // namespace tavelin

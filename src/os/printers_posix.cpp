@@ -1,8 +1,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "os/file_handle.h"
 #include "os/paths.h"
 #include "os/printer_lister.h"
@@ -13,18 +11,6 @@ namespace tavelin {
 namespace {
 
 constexpr const char* kEnumerationFailed = "Failed to enumerate printers via CUPS";
-
-// Everything the lister writes, until it closes its output; false when reading fails.
-bool read_to_end(int descriptor, std::string& bytes) {
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-}
 
 Result<std::vector<std::string>> names_in(const std::string& bytes) {
   std::vector<std::string> names;
@@ -50,7 +36,7 @@ Result<std::vector<std::string>> printer_names_from(const std::filesystem::path&
   if (!child) return failure(kEnumerationFailed);
 
   std::string bytes;
-  const bool read = read_to_end(reading.get(), bytes);
+  const bool read = read_to_end(reading.get(), bytes) == 0;
   // A lister we stop reading from ends at its next write instead of waiting for us.
   reading.close();
   const auto exit_code = child->wait();
