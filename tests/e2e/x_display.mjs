@@ -13,7 +13,11 @@ export class XDisplay {
 
   async start() {
     // -displayfd picks a free display and writes its number on that descriptor once it serves.
-    this.#server = spawn('/usr/bin/Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+    // -noreset: by default the server resets when its last client leaves and drops any client
+    // that is still connecting then, so a helper started beside a short xdotool call could not
+    // open the display.
+    this.#server = spawn('/usr/bin/Xvfb',
+      ['-displayfd', '3', '-noreset', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
       { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
     this.display = await new Promise((done, fail) => {
       let text = '';
