@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "os/paths.h"
 #include "os/result.h"
@@ -22,8 +23,14 @@ struct PrivateFolderPlace {
 // first, as anyone could under a shared temporary folder. Nothing when none of these is set.
 std::optional<PrivateFolderPlace> linux_private_folder_place(const EnvLookup& env);
 
-// The folder, made for this user alone if missing: refused when it is a link, not a folder or
-// another user's, and closed to others when it was open to them.
+// The folder, made for this user alone if missing: refused when a folder on the way could be
+// changed by another user (see os/trusted_folder.h), or when it is a link, not a folder or
+// another user's; closed to others when it was open to them. POSIX only.
 Result<std::filesystem::path> prepare_private_folder();
+
+// Whether the file `name` in the folder is, right now, one that only this user (or root) can
+// have put there: the way to the folder passes the same checks, nobody else can write in the
+// folder, and the file is a plain file of this user's that nobody else can write. POSIX only.
+Status check_private_file(const std::string& name);
 
 }  // namespace tavelin
