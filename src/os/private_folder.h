@@ -30,7 +30,8 @@ Result<std::filesystem::path> prepare_private_folder();
 
 // Whether the file `name` in the folder is, right now, one that only this user (or root) can
 // have put there: the way to the folder passes the same checks, nobody else can write in the
-// folder, and the file is a plain file of this user's that nobody else can write. POSIX only.
+// folder, and the file is no link and, when it is a plain file, this user's and writable by
+// nobody else. POSIX only.
 Status check_private_file(const std::string& name);
 
 }  // namespace tavelin

@@ -83,8 +83,10 @@ Status check_private_file(const std::string& name) {
   FileHandle file(::openat(own->dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat info {};
   if (!file.valid() || ::fstat(file.get(), &info) != 0) return failure(error_about("cannot read " + path.string(), errno));
-  if (!S_ISREG(info.st_mode)) return failure(path.string() + " is not a plain file");
-  if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+  if (S_ISLNK(info.st_mode)) return failure(path.string() + " is a link, not the file the program put there");
+  // Only a plain file can be run; anything else is left for the start to fail on with the
+  // system's own error.
+  if (S_ISREG(info.st_mode) && (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
     return failure(path.string() + " is not this user's alone");
   }
   return {};

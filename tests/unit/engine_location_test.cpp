@@ -279,7 +279,7 @@ TEST(EngineStart, RunsOnlyTheEngineThisUserInstalled) {
          fs::remove(folder / "sm.exe");
          fs::create_symlink(cache / "theirs", folder / "sm.exe");
        },
-       "sm.exe is not a plain file"},
+       "sm.exe is a link"},
       {"the engine opened to others' writing",
        [](auto&, const fs::path& folder, auto&) { fs::permissions(folder / "sm.exe", fs::perms::all); },
        "sm.exe is not this user's alone"},
