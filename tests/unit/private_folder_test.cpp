@@ -21,13 +21,13 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 
-void folder(const fs::path& path, mode_t mode, uid_t owner = ::geteuid()) {
+void make_folder(const fs::path& path, mode_t mode, uid_t owner = ::geteuid()) {
   fs::create_directories(path);
   ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
   ASSERT_EQ(::chown(path.c_str(), owner, owner), 0) << path << ": the tests run as root";
 }
 
-void link(const fs::path& path, const fs::path& target, uid_t owner = ::geteuid()) {
+void make_link(const fs::path& path, const fs::path& target, uid_t owner = ::geteuid()) {
   fs::create_directory_symlink(target, path);
   ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0) << path;
 }
@@ -79,61 +79,61 @@ void check_way(const WayCase& c) {
 TEST(PrivateFolderWay, RefusedWhereAnotherUserCouldChangeIt) {
   const WayCase cases[] = {
       {"all fine: a home of the user's own, its cache folder made",
-       [](const fs::path& t) { folder(t / "home", 0755); }, "XDG_CACHE_HOME", "home/.cache", nullptr,
+       [](const fs::path& t) { make_folder(t / "home", 0755); }, "XDG_CACHE_HOME", "home/.cache", nullptr,
        nullptr, "home/.cache"},
       {"a parent writable by others",
-       [](const fs::path& t) { folder(t / "shared", 0777); }, "XDG_CACHE_HOME", "shared/cache",
+       [](const fs::path& t) { make_folder(t / "shared", 0777); }, "XDG_CACHE_HOME", "shared/cache",
        "shared", "can be written by other users", nullptr},
       {"a parent writable by its group",
-       [](const fs::path& t) { folder(t / "shared", 0775); }, "XDG_CACHE_HOME", "shared/cache",
+       [](const fs::path& t) { make_folder(t / "shared", 0775); }, "XDG_CACHE_HOME", "shared/cache",
        "shared", "can be written by other users", nullptr},
       {"a sticky folder writable by all, then a folder the user makes",
-       [](const fs::path& t) { folder(t / "tmp", 01777); }, "XDG_CACHE_HOME", "tmp/a/cache", nullptr,
+       [](const fs::path& t) { make_folder(t / "tmp", 01777); }, "XDG_CACHE_HOME", "tmp/a/cache", nullptr,
        nullptr, "tmp/a/cache"},
       {"a sticky folder writable by all, then one another user made first",
        [](const fs::path& t) {
-         folder(t / "tmp", 01777);
-         folder(t / "tmp" / "cache", 0777, kNobody);
+         make_folder(t / "tmp", 01777);
+         make_folder(t / "tmp" / "cache", 0777, kNobody);
        },
        "XDG_CACHE_HOME", "tmp/cache", "tmp/cache", "belongs to another user", nullptr},
       {"a folder of another user on the way, closed to others",
        [](const fs::path& t) {
-         folder(t / "other", 0755, kNobody);
-         folder(t / "other" / "cache", 0700);
+         make_folder(t / "other", 0755, kNobody);
+         make_folder(t / "other" / "cache", 0700);
        },
        "XDG_CACHE_HOME", "other/cache", "other", "belongs to another user", nullptr},
       {"a runtime folder inside a folder writable by others",
        [](const fs::path& t) {
-         folder(t / "shared", 0777);
-         folder(t / "shared" / "run", 0700);
+         make_folder(t / "shared", 0777);
+         make_folder(t / "shared" / "run", 0700);
        },
        "XDG_RUNTIME_DIR", "shared/run", "shared", "can be written by other users", nullptr},
       {"a link on the way, in a folder of the user's, to one of the user's",
        [](const fs::path& t) {
-         folder(t / "home", 0755);
-         folder(t / "disk" / "cache", 0700);
-         link(t / "home" / ".cache", t / "disk" / "cache");
+         make_folder(t / "home", 0755);
+         make_folder(t / "disk" / "cache", 0700);
+         make_link(t / "home" / ".cache", t / "disk" / "cache");
        },
        "XDG_CACHE_HOME", "home/.cache", nullptr, nullptr, "disk/cache"},
       {"a link on the way, relative and through its folder's parent",
        [](const fs::path& t) {
-         folder(t / "home", 0755);
-         folder(t / "disk", 0755);
-         link(t / "home" / ".cache", "../disk/cache");
+         make_folder(t / "home", 0755);
+         make_folder(t / "disk", 0755);
+         make_link(t / "home" / ".cache", "../disk/cache");
        },
        "XDG_CACHE_HOME", "home/.cache", nullptr, nullptr, "disk/cache"},
       {"a link on the way to a folder writable by others",
        [](const fs::path& t) {
-         folder(t / "home", 0755);
-         folder(t / "shared", 0777);
-         link(t / "home" / ".cache", t / "shared");
+         make_folder(t / "home", 0755);
+         make_folder(t / "shared", 0777);
+         make_link(t / "home" / ".cache", t / "shared");
        },
        "XDG_CACHE_HOME", "home/.cache/cache", "shared", "can be written by other users", nullptr},
       {"a link of another user's in a sticky folder writable by all",
        [](const fs::path& t) {
-         folder(t / "tmp", 01777);
-         folder(t / "home" / ".cache", 0700);
-         link(t / "tmp" / "cache", t / "home" / ".cache", kNobody);
+         make_folder(t / "tmp", 01777);
+         make_folder(t / "home" / ".cache", 0700);
+         make_link(t / "tmp" / "cache", t / "home" / ".cache", kNobody);
        },
        "XDG_CACHE_HOME", "tmp/cache", "tmp/cache", "is a link that another user can change", nullptr},
   };
