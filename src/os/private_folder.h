@@ -19,8 +19,9 @@ struct PrivateFolderPlace {
 };
 
 // $XDG_RUNTIME_DIR/tavelin, else $XDG_CACHE_HOME/com.morvek.tavelin, else
-// ~/.cache/com.morvek.tavelin: inside folders of the user's own, so no other user can make it
-// first, as anyone could under a shared temporary folder. Nothing when none of these is set.
+// ~/.cache/com.morvek.tavelin: meant to be inside folders of the user's own (which
+// prepare_private_folder checks), so that no other user can make it first, as anyone could under a
+// shared temporary folder. Nothing when none of these is set.
 std::optional<PrivateFolderPlace> linux_private_folder_place(const EnvLookup& env);
 
 // The folder, made for this user alone if missing: refused when a folder on the way could be
