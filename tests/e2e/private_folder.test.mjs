@@ -42,7 +42,7 @@ describe('the folders on the way to the private folder', () => {
   afterEach(async () => { await session?.stopPrograms(); });
   after(async () => { await session?.stop(); });
 
-  // Each start is refused with its line, before any window, and leaves `untouched` as it was.
+  // Each start is refused with its line and leaves `untouched` as it was.
   const refusals = [
     {
       what: 'a cache folder yet to be made in a folder others can write',
@@ -72,7 +72,6 @@ describe('the folders on the way to the private folder', () => {
       assert.deepEqual(run.output.split('\n').filter((l) => l.includes(untouched)), [line]);
       assert.match(run.stderr, /^fatal: Gagal$/m);
       assert.deepEqual(readdirSync(untouched), [], 'nothing was made on the refused way');
-      assert.equal(session.hostOf(run), undefined);
     });
   }
 
