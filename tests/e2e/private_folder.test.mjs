@@ -30,7 +30,7 @@ function folderWithMode(path, mode) {
 
 // The exit code of a start, or 'running' when it has not ended in time.
 function ending(run) {
-  return Promise.race([run.exited, sleep(30000).then(() => 'running')]);
+  return Promise.race([run.exited, sleep(30000, 'running', { ref: false })]);
 }
 
 describe('the folders on the way to the private folder', () => {
