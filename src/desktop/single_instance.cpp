@@ -89,10 +89,9 @@ SingleInstance::SingleInstance() {
 Result<std::unique_ptr<SingleInstance>> SingleInstance::claim(const std::vector<std::string>& args) {
   std::unique_ptr<SingleInstance> guard(new SingleInstance());
   const auto folder = prepare_private_folder();
-  if (!folder) {
-    std::fprintf(stderr, "[Shell] %s; not checking for another running program\n", folder.error().c_str());
-    return guard;
-  }
+  // The printer plug-in, registered next, needs the same folder to install the engine in and
+  // ends the start with this reason: a line here would only say it twice.
+  if (!folder) return guard;
   guard->socket_path_ = *folder / kSocketName;
   const auto lock = FileLock::take(*folder / kLockName);
   if (!lock) std::fprintf(stderr, "[Shell] %s; two starts at once may both run\n", lock.error().c_str());

@@ -25,4 +25,11 @@ std::vector<std::string> engine_candidates();
 // folder of os/private_folder.h.
 Status install_print_engine_file(const std::filesystem::path& executable);
 
+// Whether `engine` may be started now. On Linux the copy in the private folder must still be
+// one that only this user can have put there, checked just before each start: whoever could
+// swap it between this check and the start could change the folders the check walked, and none
+// of those is open to another user. An engine anywhere else, and every engine on Windows, where
+// the temporary folder is the user's own, passes.
+Status check_engine_before_start(const std::filesystem::path& engine);
+
 }  // namespace tavelin

@@ -51,4 +51,10 @@ Status install_print_engine_file(const std::filesystem::path& executable) {
   return {};
 }
 
+Status check_engine_before_start(const std::filesystem::path& engine) {
+  const auto place = linux_private_folder_place(env_var);
+  if (!place || engine != place->folder / kEngineFileName) return {};
+  return check_private_file(kEngineFileName);
+}
+
 }  // namespace tavelin

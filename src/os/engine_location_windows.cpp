@@ -41,4 +41,6 @@ Status install_print_engine_file(const std::filesystem::path&) {
                                  {.refuse_read_only = false});
 }
 
+Status check_engine_before_start(const std::filesystem::path&) { return {}; }
+
 }  // namespace tavelin

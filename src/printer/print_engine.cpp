@@ -19,6 +19,7 @@ Result<std::filesystem::path> find_print_engine() {
 
 Result<ChildProcess> start_print_process(const std::filesystem::path& engine,
                                          const std::string& printer, const std::string& file) {
+  if (auto trusted = check_engine_before_start(engine); !trusted) return failure(trusted.error());
   return spawn_process(engine, {"-print-to", printer, "-print-settings", "{}", file});
 }
 

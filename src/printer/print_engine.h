@@ -18,7 +18,8 @@ inline constexpr std::string_view kEngineNotFoundText =
 Result<std::filesystem::path> find_print_engine();
 
 // Starts the engine with its command line "-print-to <printer> -print-settings {} <file>",
-// printer and file passed unchanged. Fails with the system's error text.
+// printer and file passed unchanged. Fails with the system's error text, or without starting it
+// when the engine is not one this user can trust (os/engine_location.h).
 Result<ChildProcess> start_print_process(const std::filesystem::path& engine,
                                          const std::string& printer, const std::string& file);
 

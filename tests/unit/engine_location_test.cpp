@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 
 #include "helpers/files.h"
@@ -198,6 +199,95 @@ TEST(PrivateFolder, NoOtherUserCanTakeItFirst) {
     EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_all) << made;
   }
   EXPECT_TRUE(fs::is_empty(taken));
+}
+
+constexpr uid_t kNobody = 65534;
+
+struct EngineCase {
+  const char* what;
+  // After the installation, with the cache folder, the private folder in it and the text of the
+  // other user's engine.
+  std::function<void(const fs::path&, const fs::path&, const std::string&)> change;
+  const char* refusal;  // nullptr: our engine runs
+};
+
+void put_theirs(const fs::path& engine, const std::string& text) {
+  write_text_file(engine, text);
+  fs::permissions(engine, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  ASSERT_EQ(::chown(engine.c_str(), kNobody, kNobody), 0) << "the tests run as root";
+}
+
+void put_their_folder(const fs::path& folder, const std::string& theirs) {
+  fs::rename(folder, folder.parent_path() / "moved");
+  fs::create_directory(folder);
+  ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+  put_theirs(folder / "sm.exe", theirs);
+}
+
+void check_engine_start(const EngineCase& c) {
+  TempDir temp;
+  ScopedEnv env;
+  env.set("XDG_RUNTIME_DIR", nullptr);
+  const auto cache = temp.path() / "home" / ".cache";
+  env.set("XDG_CACHE_HOME", cache.c_str());
+  const auto ran = temp.path() / "ran";
+  write_text_file(temp.path() / "app" / "sm.exe", "#!/bin/sh\necho ours > '" + ran.string() + "'\n");
+  ASSERT_TRUE(install_print_engine_file(temp.path() / "app" / "tavelin"));
+  const auto folder = cache / "com.morvek.tavelin";
+  c.change(cache, folder, "#!/bin/sh\necho theirs > '" + ran.string() + "'\n");
+
+  const auto engine = find_print_engine();
+  ASSERT_EQ(engine, folder / "sm.exe");
+  auto started = start_print_process(*engine, "Office", "page.pdf");
+  if (!c.refusal) {
+    ASSERT_TRUE(started) << started.error();
+    EXPECT_EQ(started->wait(), 0);
+    EXPECT_EQ(read_text_file(ran), "ours\n");
+    return;
+  }
+  if (started) started->wait();
+  ASSERT_FALSE(started) << "started; it wrote: " << read_text_file(ran);
+  EXPECT_NE(started.error().find(c.refusal), std::string::npos) << started.error();
+  EXPECT_FALSE(fs::exists(ran));
+}
+
+// The engine a print starts is the one this user installed. A swap that another user could
+// make once a folder was opened to them after the installation is refused before anything runs;
+// so is an engine that is no plain file of the user's alone.
+TEST(EngineStart, RunsOnlyTheEngineThisUserInstalled) {
+  const EngineCase cases[] = {
+      {"nothing changed", [](auto&, auto&, auto&) {}, nullptr},
+      {"the cache folder opened to others, then another user's folder in the private one's place",
+       [](const fs::path& cache, const fs::path& folder, const std::string& theirs) {
+         fs::permissions(cache, fs::perms::all);
+         put_their_folder(folder, theirs);
+       },
+       ".cache can be written by other users"},
+      {"another user's folder in the private one's place",
+       [](auto&, const fs::path& folder, const std::string& theirs) { put_their_folder(folder, theirs); },
+       "com.morvek.tavelin belongs to another user"},
+      {"the private folder opened to others, then the engine replaced by another user's",
+       [](auto&, const fs::path& folder, const std::string& theirs) {
+         fs::permissions(folder, fs::perms::all);
+         fs::remove(folder / "sm.exe");
+         put_theirs(folder / "sm.exe", theirs);
+       },
+       "com.morvek.tavelin can be written by other users"},
+      {"the engine replaced by a link to another program",
+       [](const fs::path& cache, const fs::path& folder, const std::string& theirs) {
+         put_theirs(cache / "theirs", theirs);
+         fs::remove(folder / "sm.exe");
+         fs::create_symlink(cache / "theirs", folder / "sm.exe");
+       },
+       "sm.exe is a link"},
+      {"the engine opened to others' writing",
+       [](auto&, const fs::path& folder, auto&) { fs::permissions(folder / "sm.exe", fs::perms::all); },
+       "sm.exe is not this user's alone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    check_engine_start(c);
+  }
 }
 
 }  // namespace
