@@ -3,6 +3,7 @@
 // ending by itself once its input closes rather than being killed at the program's deadline.
 import assert from 'node:assert/strict';
 import { afterEach, beforeEach, describe, it } from 'node:test';
+import { finished } from 'node:stream/promises';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { Desktop, isAlive, waitFor } from './desktop.mjs';
@@ -60,6 +61,9 @@ describe('"Quit" from the tray with windows open', () => {
     await desktop.disconnect();
     await desktop.tray.clickMenu(QUIT);
     const exit = await Promise.race([program.exited, sleep(QUIT_MS).then(() => 'still running')]);
+    // The program's last lines may still be on their way when its end is seen; a host left behind
+    // holds the error output open.
+    await Promise.race([finished(program.child.stderr).catch(() => {}), sleep(2000)]);
     const after = {
       exit,
       hostRunning: isAlive(host),
