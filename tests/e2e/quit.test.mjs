@@ -1,7 +1,9 @@
 // "Quit" from the tray menu while windows are open, in the real program on a private desktop: the
-// program ends with code 0 and takes its window host and every window of its own with it.
+// program ends with code 0 and takes its window host and every window of its own with it, the host
+// ending by itself once its input closes rather than being killed at the program's deadline.
 import assert from 'node:assert/strict';
 import { afterEach, beforeEach, describe, it } from 'node:test';
+import { finished } from 'node:stream/promises';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { Desktop, isAlive, waitFor } from './desktop.mjs';
@@ -13,6 +15,9 @@ const QUIT = '退出';
 // Long enough for a loaded machine, short enough that a program waiting out its host's deadline
 // and then leaving it behind still fails on the host.
 const QUIT_MS = 8000;
+// What the program says when its host outlasts the deadline it is given at quit. A host that ends
+// only when killed still lets the program end within QUIT_MS, so the time alone cannot tell.
+const HOST_KILLED = /the window host did not end in \d+ ms; it is killed/;
 
 async function shownWindow(desktop, title) {
   return waitFor(`the window "${title}" to be shown`, async () => (await desktop.windows.shown(title))[0]);
@@ -56,8 +61,16 @@ describe('"Quit" from the tray with windows open', () => {
     await desktop.disconnect();
     await desktop.tray.clickMenu(QUIT);
     const exit = await Promise.race([program.exited, sleep(QUIT_MS).then(() => 'still running')]);
-    const after = { exit, hostRunning: isAlive(host), windowsShown: await windowsLeft(desktop) };
-    assert.deepEqual(after, { exit: 0, hostRunning: false, windowsShown: [] }, program.stderr);
+    // The program's last lines may still be on their way when its end is seen; a host left behind
+    // holds the error output open.
+    await Promise.race([finished(program.child.stderr).catch(() => {}), sleep(2000)]);
+    const after = {
+      exit,
+      hostRunning: isAlive(host),
+      hostKilled: HOST_KILLED.test(program.stderr),
+      windowsShown: await windowsLeft(desktop),
+    };
+    assert.deepEqual(after, { exit: 0, hostRunning: false, hostKilled: false, windowsShown: [] }, program.stderr);
   }
 
   it('with the main window shown: ends with code 0, no window host and no window left', async () => {

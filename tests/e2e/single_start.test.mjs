@@ -1,7 +1,7 @@
 // One program per user, in the real program: the socket through which a later start hands over
-// to the running program survives a flood of connections and the loss of its file, the private
-// folder that holds it cannot be taken by another user, and the tray-only program loads nothing
-// that only a shown window or another road needs.
+// to the running program survives a flood of connections and the loss of its file, and without a
+// runtime folder, a folder another user made first at the shared temporary path neither stops the
+// start nor gets the program's socket or engine.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';

@@ -37,6 +37,9 @@ const TIME_ZONE_OFFSET = '+08:00';
 
 const PAGE_OF = { main: 'index.html', settings: 'settings.html' };
 
+// Usually more than it takes from reading the page's time to stopping its clock.
+const CLOCK_FREEZE_AHEAD_MS = 1000;
+
 // The mock transport: requests go to the test process through a binding, answers and events come
 // back through __mockDeliver.
 function installMockTransport() {
@@ -151,6 +154,25 @@ export async function eventually(predicate, what, timeoutMs = 5000) {
     if (await predicate()) return;
     if (Date.now() > end) throw new Error(`Timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 25));
+  }
+}
+
+/**
+ * Stops the page clock where it stands, so that only the test's own steps (fastForward, runFor)
+ * move it: a clock left running with real time would add however long a loaded machine takes
+ * between the test's steps. The clock cannot be set back, so it stops a moment ahead of the
+ * page's present, read afresh if the page's clock ran past that moment before it stopped. The
+ * clock is the whole context's: every window of the world stops with it.
+ */
+export async function freezeClock(page) {
+  for (let attempt = 1; ; attempt++) {
+    const now = await page.evaluate(() => Date.now());
+    try {
+      await page.clock.pauseAt(now + CLOCK_FREEZE_AHEAD_MS);
+      return;
+    } catch (error) {
+      if (attempt === 3 || !/to the past/.test(error.message)) throw error;
+    }
   }
 }
 

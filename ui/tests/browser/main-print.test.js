@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { deferred } from './broker.js';
 import {
   eventually,
+  freezeClock,
   NOZZLE_PAGE,
   openMainPage,
   statusOf,
@@ -35,6 +36,7 @@ async function startPrint(page) {
 
 test('a print sends the document path and printer and waits, disabled, for its completion', () =>
   withMain(async ({ page, broker }) => {
+    await freezeClock(page);
     await startPrint(page);
     assert.deepEqual(broker.callsOf('plugin:path|join')[0].args, {
       paths: ['/opt/tavelin', `resources/${NOZZLE_PAGE}`],
@@ -61,6 +63,7 @@ test('a print sends the document path and printer and waits, disabled, for its c
 
 test('a print that never completes ends its wait after 30 s; a late completion still counts', () =>
   withMain(async ({ page, broker }) => {
+    await freezeClock(page);
     await startPrint(page);
     await page.clock.fastForward(29000);
     assert.equal(await printButton(page).isDisabled(), true);
@@ -101,6 +104,7 @@ test('a print that fails on its way to the native side ends the wait at once wit
         broker.on(c.cmd, () => {
           throw c.error;
         });
+        await freezeClock(page);
         await printButton(page).click();
         await eventually(async () => (await statusOf(page)) === `Print failed: ${c.error}`, 'failure status');
         assert.equal(await printButton(page).isDisabled(), false);

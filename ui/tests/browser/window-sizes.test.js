@@ -2,7 +2,7 @@
 // text must fit them in both languages, also with the page at its fullest.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { eventually, openWorld, runningSchedule, statusOf, withBrowser } from './harness.js';
+import { eventually, freezeClock, openWorld, runningSchedule, statusOf, withBrowser } from './harness.js';
 
 const browser = withBrowser(test);
 const MAIN_SIZE = { width: 950, height: 700 };
@@ -40,6 +40,7 @@ const SETTINGS_PARTS =
 
 /** Ends a manual print's wait, which leaves the longest status text. */
 async function printUntilTimeout(page) {
+  await freezeClock(page);
   await page.locator('.action-buttons .btn').first().click();
   await eventually(async () => (await page.locator('.action-buttons .btn').first().isDisabled()), 'waiting');
   await page.clock.fastForward(30000);
