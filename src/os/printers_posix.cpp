@@ -76,9 +76,10 @@ class ListerRun {
   // Its exit code, or nothing when it has not ended by `deadline`.
   std::optional<std::int32_t> exit_code_by(Clock::time_point deadline) {
     // Readable once the child has ended; nothing is reaped until we wait. (The system call
-    // itself: this C library's header for it cannot be used from C++.)
+    // itself: this C library's header for it cannot be used from C++.) A kernel without it
+    // leaves the wait unbounded, as it was: a lister that has closed its output is ending.
     FileHandle ending(static_cast<int>(::syscall(SYS_pidfd_open, child_.process_id(), 0)));
-    if (!ending.valid() || !readable_by(ending.get(), deadline)) return std::nullopt;
+    if (ending.valid() && !readable_by(ending.get(), deadline)) return std::nullopt;
     auto code = child_.wait();
     ended_ = true;
     if (!code) return std::nullopt;
