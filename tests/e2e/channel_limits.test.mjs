@@ -213,25 +213,33 @@ describe('a window host that misbehaves', () => {
     assert.deepEqual(replies(run).map(({ id }) => id), [2]);
   });
 
-  test('a host that asks faster than the listings answer gets every answer and is kept', { timeout: 120000 }, async () => {
-    const printSystem = await stalledPrintSystem();
-    const run = launch('flood', { CUPS_SERVER: printSystem.path });
-    const refusals = () => replies(run).filter(({ value }) => /^request refused: 1024 requests are waiting/.test(value));
-    // While the first listing waits, the backlog fills and every request past it is refused.
-    await waitFor('the requests past the backlog to be refused', () => refusals().length >= 5000 - 1024, 30000)
-      .catch(() => {});
-    assert.equal(refusals().length, 5000 - 1024, run.stderr);
-    assert.equal(replies(run).length, 5000 - 1024, 'a listing was answered before the print system hung up');
-    printSystem.release();
-    await waitFor('every request to be answered', () => replies(run).length >= 5000, 90000).catch(() => {});
-    await sleep(300);
-    const answers = replies(run);
-    assert.equal(new Set(answers.map(({ id }) => id)).size, 5000, 'each request answered once');
-    assert.equal(answers.length, 5000, 'each request answered once');
-    assert.equal(answers.filter(({ value }) => value === 'Failed to enumerate printers via CUPS').length, 1024);
-    assert.doesNotMatch(run.stderr, /the window host is gone/);
-    assert.ok(isAlive(run.pid));
-  });
+  const floods = [
+    { plan: 'flood', what: 'more listings than the backlog holds', sent: 5000, held: 1024,
+      refusal: /^request refused: 1024 requests are waiting for their answers$/ },
+    { plan: 'heavy', what: 'more bytes of listings than the backlog holds', sent: 5, held: 4,
+      refusal: /^request refused: the requests waiting for their answers would pass 67108864 bytes$/ },
+  ];
+  for (const c of floods) {
+    test(`a host that sends ${c.what} gets every answer and is kept`, { timeout: 120000 }, async () => {
+      const printSystem = await stalledPrintSystem();
+      const run = launch(c.plan, { CUPS_SERVER: printSystem.path });
+      const refused = c.sent - c.held;
+      // While the first listing waits, the backlog fills and every request past it is refused.
+      await waitFor('the requests past the backlog to be refused', () => replies(run).length >= refused, 30000)
+        .catch(() => {});
+      assert.equal(replies(run).filter(({ value }) => c.refusal.test(value)).length, refused, run.stderr);
+      assert.equal(replies(run).length, refused, 'a listing was answered before the print system hung up');
+      printSystem.release();
+      await waitFor('every request to be answered', () => replies(run).length >= c.sent, 90000).catch(() => {});
+      await sleep(300);
+      const answers = replies(run);
+      assert.equal(answers.length, c.sent, 'each request answered once');
+      assert.equal(new Set(answers.map(({ id }) => id)).size, c.sent, 'each request answered once');
+      assert.equal(answers.filter(({ value }) => value === 'Failed to enumerate printers via CUPS').length, c.held);
+      assert.doesNotMatch(run.stderr, /the window host is gone/);
+      assert.ok(isAlive(run.pid));
+    });
+  }
 
   test('host runs one after another, each ending with a backlog, do not add up', { timeout: 180000 }, async (t) => {
     const printSystem = await stalledPrintSystem();

@@ -8,6 +8,8 @@ import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 const MiB = 1024 * 1024;
+// Arguments that make a request line of nearly the most the program reads.
+const nearlyALine = () => 'x'.repeat(16 * MiB - 200);
 
 async function send(message) {
   const line = `${typeof message === 'string' ? message : JSON.stringify(message)}\n`;
@@ -80,7 +82,14 @@ const plans = {
     logLines();
     for (let id = 1; id <= 5000; id += 1) await send(request('main', id, 'list_printers'));
   },
-  // The same, far past what the refusals of the program add up to, none of which is read.
+  // Listings of nearly the largest line each, more than the program holds at a time.
+  async heavy() {
+    logLines();
+    const large = nearlyALine();
+    for (let id = 1; id <= 5; id += 1) await send(request('main', id, 'list_printers', large));
+  },
+  // Listings as in flood, far past what the refusals of the program add up to, none of which is
+  // read.
   async deafFlood() {
     stopReading();
     for (let id = 1; id <= 1000000; id += 1) await send(request('main', id, 'list_printers'));
@@ -110,7 +119,7 @@ const plans = {
       return;
     }
     await send(request('main', 1, 'list_printers'));
-    const large = 'x'.repeat(16 * MiB - 200);
+    const large = nearlyALine();
     for (let id = 2; id <= 4; id += 1) await send(request('main', id, 'list_printers', large));
     const read = answered(5);
     await send(request('ghost', 5, 'list_printers'));
