@@ -118,4 +118,6 @@ bool dispatch_invoke(Shell& app, std::string_view command, const InvokePayload& 
   return true;
 }
 
+bool waits_on_print_system(std::string_view command) { return command == "list_printers"; }
+
 }  // namespace tavelin

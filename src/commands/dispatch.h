@@ -13,4 +13,8 @@ namespace tavelin {
 bool dispatch_invoke(Shell& app, std::string_view command, const InvokePayload& payload,
                      InvokeReply& reply);
 
+// Whether the command waits on the print system, which may keep it up to the listing's time
+// limit: the shell runs such commands apart from the others, so that they hold none of them up.
+bool waits_on_print_system(std::string_view command);
+
 }  // namespace tavelin

@@ -7,7 +7,7 @@
 
 namespace tavelin::qt {
 
-CommandWorker::CommandWorker() : thread_([this] { run(); }) {}
+CommandWorker::CommandWorker(std::string name) : name_(std::move(name)), thread_([this] { run(); }) {}
 
 CommandWorker::~CommandWorker() {
   {
@@ -18,23 +18,34 @@ CommandWorker::~CommandWorker() {
   thread_.join();
 }
 
-void CommandWorker::post(std::function<void()> work) {
+void CommandWorker::post(std::uint64_t host_run, std::function<void()> work) {
   {
     std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(work));
+    queue_.push_back({host_run, std::move(work)});
   }
   wake_.notify_one();
 }
 
+void CommandWorker::drop(std::uint64_t host_run) {
+  std::deque<Work> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    std::deque<Work> kept;
+    for (Work& work : queue_) (work.host_run == host_run ? dropped : kept).push_back(std::move(work));
+    queue_.swap(kept);
+  }
+  // `dropped` goes here, outside the lock: a request can be large.
+}
+
 void CommandWorker::run() {
-  pthread_setname_np(pthread_self(), "commands");
+  pthread_setname_np(pthread_self(), name_.c_str());
   for (;;) {
     std::function<void()> work;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
       if (stopping_) return;
-      work = std::move(queue_.front());
+      work = std::move(queue_.front().run);
       queue_.pop_front();
     }
     try {

@@ -10,9 +10,10 @@ namespace hp = host_protocol;
 
 namespace {
 
-// How far a host may run ahead of the program. A page has a few requests waiting at a time; a
-// host past these is flooding the program, or does not read its answers, and everything it is
-// owed would be held until memory runs out.
+// How far a host may run ahead of the program. A page has a few requests waiting at a time; one
+// past these asks faster than the commands answer, and everything it is owed would be held
+// until memory runs out. What comes past them is refused with an answer, which costs nothing to
+// hold; a host that does not read those either is dropped by the bound of unsent bytes.
 constexpr std::size_t kMaxPendingRequests = 1024;
 constexpr std::size_t kMaxPendingBytes = 4 * hp::kMaxLineBytes;
 constexpr qint64 kMaxUnsentBytes = 4 * static_cast<qint64>(hp::kMaxLineBytes);
@@ -65,14 +66,15 @@ void HostProcess::answer(const hp::Reply& reply, std::size_t request_bytes) {
 }
 
 std::optional<std::string> HostProcess::count_request(std::size_t bytes) {
+  if (pending_requests_ >= kMaxPendingRequests) {
+    return "request refused: " + std::to_string(kMaxPendingRequests) + " requests are waiting for their answers";
+  }
+  if (pending_bytes_ + bytes > kMaxPendingBytes) {
+    return "request refused: the requests waiting for their answers would pass " + std::to_string(kMaxPendingBytes) +
+           " bytes";
+  }
   ++pending_requests_;
   pending_bytes_ += bytes;
-  if (pending_requests_ > kMaxPendingRequests) {
-    return "it sent more than " + std::to_string(kMaxPendingRequests) + " requests unanswered";
-  }
-  if (pending_bytes_ > kMaxPendingBytes) {
-    return "it sent more than " + std::to_string(kMaxPendingBytes) + " bytes of requests unanswered";
-  }
   return std::nullopt;
 }
 
@@ -111,9 +113,9 @@ void HostProcess::read_lines() {
       }
       continue;
     }
-    if (std::holds_alternative<hp::PageRequest>(*message)) {
-      if (auto past = count_request(bytes)) {
-        lose(*past);
+    if (const auto* request = std::get_if<hp::PageRequest>(&*message)) {
+      if (auto refused = count_request(bytes)) {
+        send(hp::Reply{request->label, request->id, false, *refused, request->instance});
         continue;
       }
     }

@@ -13,8 +13,10 @@
 namespace tavelin::qt {
 
 // One run of the window host, spoken to over its standard input and output. Lives on the event
-// loop. When the host ends, dies, talks nonsense, runs too far ahead of the program or does not
-// read what it is sent, it reports `on_lost` once and is done; a later window needs a new run.
+// loop. A request that finds the host too far ahead of the program (too many requests, or too
+// many bytes of them, not answered yet) is answered at once with an error and goes no further.
+// When the host ends, dies, talks nonsense or does not read what it is sent, it reports
+// `on_lost` once and is done; a later window needs a new run.
 class HostProcess : public QObject {
  public:
   struct Callbacks {
@@ -39,7 +41,8 @@ class HostProcess : public QObject {
 
  private:
   void read_lines();
-  // Why the host is past the bound of requests it may have waiting, if it is.
+  // Counts a request of `bytes` as waiting for its answer; or, when that would take the host past
+  // the bound of what it may have waiting, counts nothing and says why.
   std::optional<std::string> count_request(std::size_t bytes);
   void lose(const std::string& reason);
 

@@ -12,6 +12,7 @@
 
 #include "os/fatal.h"
 #include "app/window_lifecycle.h"
+#include "commands/dispatch.h"
 #include "config/command_grants.h"
 #include "os/paths.h"
 #include "shell/invoke.h"
@@ -57,14 +58,19 @@ QtShell::QtShell(ShellParts parts, AppContext context)
                                  on_page_request(request, ticket);
                                },
                                [this](const std::string& label) { subscriptions_.forget_window(label); },
-                               [this] { raise_exit_request(std::nullopt); }});
+                               [this] { raise_exit_request(std::nullopt); },
+                               [this](std::uint64_t host_run) {
+                                 commands_->drop(host_run);
+                                 listings_->drop(host_run);
+                               }});
   router_ = std::make_unique<PageRouter>(
       *this, parts_.commands,
       [this](std::string_view label, std::string_view command) {
         return check_command_access(context_.access_control, label, command);
       },
       subscriptions_);
-  commands_ = std::make_unique<CommandWorker>();
+  commands_ = std::make_unique<CommandWorker>("commands");
+  listings_ = std::make_unique<CommandWorker>("printer-lists");
   if (parts_.single_instance) {
     parts_.single_instance->set_handler([this](const std::vector<std::string>& args) { on_later_start(args); });
   }
@@ -228,7 +234,8 @@ void QtShell::on_page_request(const hp::PageRequest& request, RequestTicket tick
   };
   // Every request runs off the event loop: a command may ask CUPS, touch the disk or start a
   // process, and a module's window operation waits for the loop, which stays free for it.
-  commands_->post([this, request, sender = std::move(sender)] {
+  CommandWorker& worker = waits_on_print_system(request.cmd) ? *listings_ : *commands_;
+  worker.post(ticket.host_run, [this, request, sender = std::move(sender)] {
     router_->handle(request.label, request.cmd, InvokePayload{request.args}, InvokeReply(sender));
   });
 }

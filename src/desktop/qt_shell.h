@@ -90,6 +90,8 @@ class QtShell final : public Shell {
   EventSubscriptions subscriptions_;
   std::unique_ptr<PageRouter> router_;
   std::unique_ptr<CommandWorker> commands_;
+  // The printer listings, apart: one that waits on a hung print system holds up no other request.
+  std::unique_ptr<CommandWorker> listings_;
   AppBuilder::RunEventHandler run_handler_;
   bool exiting_ = false;
   std::mutex output_mutex_;

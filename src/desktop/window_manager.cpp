@@ -252,6 +252,9 @@ void WindowManager::retire_host() {
   if (!host_) return;
   HostProcess* host = host_;
   host_ = nullptr;
+  // Its requests still waiting go now, before the heap is handed back: a run of the host may
+  // leave up to its whole backlog, and run after run would add theirs up.
+  callbacks_.on_host_gone(host_run_);
   // Once the host is gone, what the windows' life allocated here is free: the tray-only program
   // should not keep it.
   QObject::connect(host, &QObject::destroyed, [] { give_back_free_heap(); });

@@ -43,6 +43,8 @@ class WindowManager : public QObject {
     std::function<void(const std::string& label)> on_window_destroyed;
     // The last window was destroyed as the program asked.
     std::function<void()> on_last_window_gone;
+    // A run of the host is over: what it asked for can no longer be answered.
+    std::function<void(std::uint64_t host_run)> on_host_gone;
   };
 
   WindowManager(QString host_program, host_protocol::ProgramHello hello, Callbacks callbacks);

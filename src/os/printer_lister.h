@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,9 +14,17 @@ namespace tavelin {
 // exit 0, or exit 1 when the print system cannot be asked.
 inline constexpr const char* kPrinterListerFileName = "tavelin-printers";
 
+// How long a listing may take. The print system answers a listing in milliseconds; one that has
+// taken the connection and says nothing (a hung scheduler) would otherwise keep the page without
+// a printer list for minutes. Ten seconds leaves a busy machine plenty, and is half the engine's
+// limit for a whole print job.
+inline constexpr std::chrono::milliseconds kListingTimeLimit{10000};
+
 // `printer_names` with the lister at `lister`: its names when it ends with 0 after whole names
 // only; the fixed English failure text of `printer_names` when it cannot be started, ends
-// otherwise, or is cut off in the middle of a name.
-Result<std::vector<std::string>> printer_names_from(const std::filesystem::path& lister);
+// otherwise, is cut off in the middle of a name, or has not ended within `time_limit`. A lister
+// past its time limit is killed with every process it started, and reaped, before this returns.
+Result<std::vector<std::string>> printer_names_from(const std::filesystem::path& lister,
+                                                    std::chrono::milliseconds time_limit = kListingTimeLimit);
 
 }  // namespace tavelin

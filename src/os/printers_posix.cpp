@@ -1,5 +1,13 @@
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <optional>
 
 #include "os/file_handle.h"
 #include "os/paths.h"
@@ -9,6 +17,8 @@
 
 namespace tavelin {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr const char* kEnumerationFailed = "Failed to enumerate printers via CUPS";
 
@@ -24,9 +34,68 @@ Result<std::vector<std::string>> names_in(const std::string& bytes) {
   return names;
 }
 
+// Whether `descriptor` has something to read (or its end) before `deadline`.
+bool readable_by(int descriptor, Clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd entry{descriptor, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) return false;
+  }
+}
+
+// Appends what `descriptor` gives to `bytes` until its end; false when the end has not come by
+// `deadline` or a read fails.
+bool read_to_end_by(int descriptor, Clock::time_point deadline, std::string& bytes) {
+  char buffer[1 << 16];
+  for (;;) {
+    if (!readable_by(descriptor, deadline)) return false;
+    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// One run of the lister, over on every way out: a lister that has not ended when we stop
+// waiting for it is killed together with its process group (it has one of its own, so nothing
+// it started outlives it either), and reaped.
+class ListerRun {
+ public:
+  explicit ListerRun(ChildProcess child) : child_(std::move(child)) {}
+  ListerRun(const ListerRun&) = delete;
+  ListerRun& operator=(const ListerRun&) = delete;
+  ~ListerRun() {
+    if (ended_) return;
+    ::killpg(static_cast<pid_t>(child_.process_id()), SIGKILL);
+    (void)child_.wait();
+  }
+
+  // Its exit code, or nothing when it has not ended by `deadline`.
+  std::optional<std::int32_t> exit_code_by(Clock::time_point deadline) {
+    // Readable once the child has ended; nothing is reaped until we wait. (The system call
+    // itself: this C library's header for it cannot be used from C++.) A kernel without it
+    // leaves the wait unbounded, as it was: a lister that has closed its output is ending.
+    FileHandle ending(static_cast<int>(::syscall(SYS_pidfd_open, child_.process_id(), 0)));
+    if (ending.valid() && !readable_by(ending.get(), deadline)) return std::nullopt;
+    auto code = child_.wait();
+    ended_ = true;
+    if (!code) return std::nullopt;
+    return *code;
+  }
+
+ private:
+  ChildProcess child_;
+  bool ended_ = false;
+};
+
 }  // namespace
 
-Result<std::vector<std::string>> printer_names_from(const std::filesystem::path& lister) {
+Result<std::vector<std::string>> printer_names_from(const std::filesystem::path& lister,
+                                                    std::chrono::milliseconds time_limit) {
+  const auto deadline = Clock::now() + time_limit;
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return failure(kEnumerationFailed);
   FileHandle reading(ends[0]);
@@ -34,13 +103,12 @@ Result<std::vector<std::string>> printer_names_from(const std::filesystem::path&
   auto child = spawn_process(lister, {}, writing.get());
   writing.close();  // the lister's copy is the only writer left, so its end is the end of input
   if (!child) return failure(kEnumerationFailed);
+  ListerRun run(std::move(*child));
 
   std::string bytes;
-  const bool read = read_to_end(reading.get(), bytes) == 0;
-  // A lister we stop reading from ends at its next write instead of waiting for us.
-  reading.close();
-  const auto exit_code = child->wait();
-  if (!read || !exit_code || *exit_code != 0) return failure(kEnumerationFailed);
+  if (!read_to_end_by(reading.get(), deadline, bytes)) return failure(kEnumerationFailed);
+  const auto exit_code = run.exit_code_by(deadline);
+  if (!exit_code || *exit_code != 0) return failure(kEnumerationFailed);
   return names_in(bytes);
 }
 

@@ -4,12 +4,11 @@
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync, symlinkSync } from 'node:fs';
-import { createServer } from 'node:net';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { Desktop, childrenOf, isAlive, program, waitFor } from './desktop.mjs';
+import { Desktop, childrenOf, isAlive, processesNamed, program, silentPrintSystem, waitFor } from './desktop.mjs';
 
 // Sends one text as the page's own transport carries it and waits for the answer with its id.
 // The texts are made in the page: some of them are larger than a test should pass around.
@@ -48,6 +47,10 @@ function peakMemory(pid) {
   } catch {
     return 'gone';
   }
+}
+
+function residentMiB(pid) {
+  return Math.round(Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s*(\d+) kB/)[1]) / 1024);
 }
 
 // One program for these tests: none of them may cost it its window.
@@ -116,7 +119,9 @@ describe('the window host and what a page sends', () => {
   }
 });
 
-// A copy of the program with the scripted host beside it as its window host.
+// A copy of the program with the scripted host beside it as its window host, and the printer
+// lister, whose wait on a print system that never answers holds the listings up: one at a time,
+// each up to its time limit.
 describe('a window host that misbehaves', () => {
   let session;
   let folder;
@@ -128,8 +133,10 @@ describe('a window host that misbehaves', () => {
     session = await Desktop.start();
     folder = join(session.home, 'fake');
     mkdirSync(folder);
-    for (const file of ['tavelin', 'sm.exe']) copyFileSync(join(dirname(program), file), join(folder, file));
-    chmodSync(join(folder, 'tavelin'), 0o755);
+    for (const file of ['tavelin', 'sm.exe', 'tavelin-printers']) {
+      copyFileSync(join(dirname(program), file), join(folder, file));
+      chmodSync(join(folder, file), 0o755);
+    }
     symlinkSync(join(import.meta.dirname, 'fake_host.mjs'), join(folder, 'tavelin-web'));
   });
   afterEach(async () => {
@@ -143,23 +150,15 @@ describe('a window host that misbehaves', () => {
   });
   after(async () => { await session?.stop(); });
 
-  // A print system that takes every connection and never answers: a command that asks it waits
-  // until `release` hangs up on it.
+  // A print system that takes every connection and never answers: a listing that asks it waits
+  // until its time limit, or until `release` hangs up on it.
   async function stalledPrintSystem() {
-    const path = join(session.home, `stalled-cups-${stalledCount += 1}.sock`);
-    const connections = new Set();
-    const server = createServer((socket) => { connections.add(socket); });
-    await new Promise((done) => server.listen(path, done));
-    const printSystem = {
-      path,
-      release() {
-        server.close();
-        for (const socket of connections) socket.destroy();
-      },
-    };
+    const printSystem = await silentPrintSystem(join(session.home, `stalled-cups-${stalledCount += 1}.sock`));
     printSystems.push(printSystem);
     return printSystem;
   }
+
+  const listers = (printSystem) => processesNamed('tavelin-printers', `CUPS_SERVER=${printSystem.path}`);
 
   function launch(plan, env = {}) {
     const log = join(session.home, `${plan}.log`);
@@ -175,11 +174,13 @@ describe('a window host that misbehaves', () => {
     return run;
   }
 
-  function replies(run) {
-    if (!existsSync(run.log)) return [];
-    return readFileSync(run.log, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line))
+  function replies(run, log = run.log) {
+    if (!existsSync(log)) return [];
+    return readFileSync(log, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line))
       .filter((message) => message.type === 'reply');
   }
+
+  const hostsGone = (run) => run.stderr.split('the window host is gone').length - 1;
 
   test('a request from a window the program does not know, or from none, is answered with an error', { timeout: 60000 }, async () => {
     const run = launch('answers');
@@ -198,11 +199,13 @@ describe('a window host that misbehaves', () => {
   test('the answer to a request of a host that is gone reaches no later host', { timeout: 60000 }, async () => {
     const printSystem = await stalledPrintSystem();
     const run = launch('orphan', { CUPS_SERVER: printSystem.path });
-    await waitFor('the first host to end', () => run.stderr.includes('the window host is gone'));
+    await waitFor('the first host to end', () => hostsGone(run) === 1);
+    assert.deepEqual(replies(run, `${run.log}.first-run`), [], 'the first host was answered before it ended');
     // A later start shows the window again, in a new run of the host.
     assert.equal(await launch('orphan', { CUPS_SERVER: printSystem.path }).exited, 0);
     await waitFor('the second host', () => existsSync(run.log));
-    // The commands get their answers in turn once the print system hangs up: the first run's,
+    assert.equal(listers(printSystem).length, 1, "the first host's listing no longer waits");
+    // Once the print system hangs up, the listings get their answers in turn: the first run's,
     // then the second's.
     printSystem.release();
     await waitFor('the answer to the second run', () => replies(run).length > 0);
@@ -210,11 +213,65 @@ describe('a window host that misbehaves', () => {
     assert.deepEqual(replies(run).map(({ id }) => id), [2]);
   });
 
+  const floods = [
+    { plan: 'flood', what: 'more listings than the backlog holds', sent: 5000, held: 1024,
+      refusal: /^request refused: 1024 requests are waiting for their answers$/ },
+    { plan: 'heavy', what: 'more bytes of listings than the backlog holds', sent: 5, held: 4,
+      refusal: /^request refused: the requests waiting for their answers would pass 67108864 bytes$/ },
+  ];
+  for (const c of floods) {
+    test(`a host that sends ${c.what} gets every answer and is kept`, { timeout: 120000 }, async () => {
+      const printSystem = await stalledPrintSystem();
+      const run = launch(c.plan, { CUPS_SERVER: printSystem.path });
+      const refused = c.sent - c.held;
+      // While the first listing waits, the backlog fills and every request past it is refused.
+      await waitFor('the requests past the backlog to be refused', () => replies(run).length >= refused, 30000)
+        .catch(() => {});
+      assert.equal(replies(run).filter(({ value }) => c.refusal.test(value)).length, refused, run.stderr);
+      assert.equal(replies(run).length, refused, 'a listing was answered before the print system hung up');
+      printSystem.release();
+      await waitFor('every request to be answered', () => replies(run).length >= c.sent, 90000).catch(() => {});
+      await sleep(300);
+      const answers = replies(run);
+      assert.equal(answers.length, c.sent, 'each request answered once');
+      assert.equal(new Set(answers.map(({ id }) => id)).size, c.sent, 'each request answered once');
+      assert.equal(answers.filter(({ value }) => value === 'Failed to enumerate printers via CUPS').length, c.held);
+      assert.doesNotMatch(run.stderr, /the window host is gone/);
+      assert.ok(isAlive(run.pid));
+    });
+  }
+
+  test('host runs one after another, each ending with a backlog, do not add up', { timeout: 180000 }, async (t) => {
+    const printSystem = await stalledPrintSystem();
+    const env = { CUPS_SERVER: printSystem.path };
+    const run = launch('runs', env);
+    const resident = [];
+    const RUNS = 6;
+    for (let n = 1; n <= RUNS; n += 1) {
+      await waitFor(`run ${n} of the host to end`, () => hostsGone(run) === n, 60000);
+      await sleep(300);
+      resident.push(residentMiB(run.pid));
+      // A later start shows the window again, in a new run of the host.
+      if (n < RUNS) assert.equal(await launch('runs', env).exited, 0);
+    }
+    t.diagnostic(`resident memory of the program after each run (MiB): ${resident.join(', ')}`);
+    // Each run left 48 MiB of requests behind; the program keeps none of them.
+    assert.ok(resident.at(-1) - resident[0] < 64, `the program grew from ${resident[0]} to ${resident.at(-1)} MiB`);
+
+    // A new run's listing waits for the one listing running, not for what the runs before asked.
+    writeFileSync(`${run.log}.last`, '');
+    assert.equal(await launch('runs', env).exited, 0);
+    await waitFor("the last run's answers", () => replies(run).length === 2, 30000).catch(() => {});
+    assert.deepEqual(replies(run).map(({ id, ok, value }) => [id, ok, id === 1 ? typeof value : value]),
+      [[1, true, 'object'], [2, false, 'Failed to enumerate printers via CUPS']], run.stderr);
+  });
+
   const dropped = [
     { plan: 'deep', what: 'a request nested 90,000 levels deep', reason: /unreadable \(.*nested too deeply/ },
-    { plan: 'flood', what: 'more requests than the commands get through', reason: /more than 1024 requests unanswered/,
-      env: async () => ({ CUPS_SERVER: (await stalledPrintSystem()).path }) },
     { plan: 'deaf', what: 'a host that never reads its answers', reason: /does not read what the program sends/ },
+    { plan: 'deafFlood', what: 'a host that asks past the backlog and never reads the refusals',
+      reason: /does not read what the program sends/,
+      env: async () => ({ CUPS_SERVER: (await stalledPrintSystem()).path }) },
   ];
   for (const c of dropped) {
     test(`${c.what}: the program drops the host and keeps running`, { timeout: 60000 }, async (t) => {

@@ -10,12 +10,12 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { NotificationBus } from './notifications.mjs';
-import { PrintSystem } from './print_system.mjs';
-import { childrenOf, freePort, isAlive, startHelper, stopChild, waitFor } from './processes.mjs';
+import { PrintSystem, silentPrintSystem } from './print_system.mjs';
+import { childrenOf, freePort, isAlive, processesNamed, startHelper, stopChild, waitFor } from './processes.mjs';
 import { TrayHost } from './tray_host.mjs';
 import { XDisplay } from './x_display.mjs';
 
-export { childrenOf, isAlive, PrintSystem, waitFor };
+export { childrenOf, isAlive, PrintSystem, processesNamed, silentPrintSystem, waitFor };
 
 export const BUILD = fileURLToPath(new URL('../../build/', import.meta.url));
 export const program = join(BUILD, 'tavelin');

@@ -2,12 +2,14 @@
 // A window host that shows no window and follows a plan instead, for what a real host never
 // sends. A copy of the program finds it beside itself as tavelin-web. FAKE_HOST_PLAN names the
 // plan; FAKE_HOST_LOG, when set, is a file that receives every line the program sends.
-import { appendFileSync, existsSync, writeFileSync } from 'node:fs';
+import { appendFileSync, existsSync } from 'node:fs';
 import { once } from 'node:events';
 import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 const MiB = 1024 * 1024;
+// Arguments that make a request line of nearly the most the program reads.
+const nearlyALine = () => 'x'.repeat(16 * MiB - 200);
 
 async function send(message) {
   const line = `${typeof message === 'string' ? message : JSON.stringify(message)}\n`;
@@ -18,6 +20,7 @@ async function send(message) {
 // comes from, as a real host's do (0 for a window that was never built).
 const instances = new Map();
 const builtWaiters = new Map();
+const replyWaiters = new Map();
 // What the program sent before the plan asked for a log is kept for it.
 let logged = null;
 const early = [];
@@ -33,17 +36,22 @@ reader.on('line', (line) => {
   else early.push(line);
   let message;
   try { message = JSON.parse(line); } catch { return; }
+  if (message.type === 'reply') replyWaiters.get(message.id)?.();
   if (message.type !== 'create') return;
   instances.set(message.window.label, message.instance);
   builtWaiters.get(message.window.label)?.();
 });
 
+function answered(id) {
+  return new Promise((done) => replyWaiters.set(id, done));
+}
+
 const request = (label, id, cmd, args = {}) => ({
   type: 'request', ...(label === undefined ? {} : { label }), instance: instances.get(label) ?? 0, id, cmd, args,
 });
 
-function logLines() {
-  logged = process.env.FAKE_HOST_LOG;
+function logLines(file = process.env.FAKE_HOST_LOG) {
+  logged = file;
   if (logged) appendFileSync(logged, early.map((line) => `${line}\n`).join(''));
 }
 
@@ -68,23 +76,55 @@ const plans = {
     await built('main');
     await send(`{"type":"request","label":"main","instance":${instances.get('main')},"id":1,"cmd":"list_printers","args":${'['.repeat(depth)}${']'.repeat(depth)}}`);
   },
-  // Requests as fast as the pipe takes them, while the program's commands wait for the print
-  // system; the answers are never read.
+  // Listings as fast as the pipe takes them, while the print system keeps them waiting; what the
+  // program answers is noted.
   async flood() {
+    logLines();
     for (let id = 1; id <= 5000; id += 1) await send(request('main', id, 'list_printers'));
   },
+  // Listings of nearly the largest line each, more than the program holds at a time.
+  async heavy() {
+    logLines();
+    const large = nearlyALine();
+    for (let id = 1; id <= 5; id += 1) await send(request('main', id, 'list_printers', large));
+  },
+  // Listings as in flood, far past what the refusals of the program add up to, none of which is
+  // read.
+  async deafFlood() {
+    stopReading();
+    for (let id = 1; id <= 1000000; id += 1) await send(request('main', id, 'list_printers'));
+  },
   // A request that waits for the print system, and an end before its answer comes; the next run
-  // asks again and notes what it is sent.
+  // asks again. Each run notes what it is sent, the first in a file of its own.
   async orphan() {
     const firstRun = `${process.env.FAKE_HOST_LOG}.first-run`;
     if (!existsSync(firstRun)) {
-      writeFileSync(firstRun, '');
+      logLines(firstRun);
       await send(request('main', 1, 'list_printers'));
       await sleep(300);
       process.exit(0);
     }
     logLines();
     await send(request('main', 2, 'list_printers'));
+  },
+  // One run of many: a listing that waits for the print system and three more of nearly the
+  // largest line each, then an end once the program has read them all (the answer to a window it
+  // does not know comes after them). The run after FAKE_HOST_LOG.last appears asks for the
+  // schedule and a listing instead, notes what it is sent, and stays.
+  async runs() {
+    if (existsSync(`${process.env.FAKE_HOST_LOG}.last`)) {
+      logLines();
+      await send(request('main', 1, 'get_scheduler_config'));
+      await send(request('main', 2, 'list_printers'));
+      return;
+    }
+    await send(request('main', 1, 'list_printers'));
+    const large = nearlyALine();
+    for (let id = 2; id <= 4; id += 1) await send(request('main', id, 'list_printers', large));
+    const read = answered(5);
+    await send(request('ghost', 5, 'list_printers'));
+    await read;
+    process.exit(0);
   },
   // Requests with answers of a mebibyte each, none of them read.
   async deaf() {

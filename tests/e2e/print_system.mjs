@@ -7,7 +7,7 @@ import { chmodSync, copyFileSync, existsSync, mkdirSync, readdirSync, readFileSy
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { connect } from 'node:net';
+import { connect, createServer } from 'node:net';
 
 const backendSource = fileURLToPath(new URL('../cups/tavtest', import.meta.url));
 
@@ -120,4 +120,20 @@ export class PrintSystem {
     process.kill(daemon.pid, 'SIGTERM');
     await ended;
   }
+}
+
+// A print system that takes every connection at `path` and never says a word, as a hung
+// scheduler does: whatever asks it waits until `release` hangs up on every connection and stops
+// taking new ones (the socket is gone then, so later askers fail at once).
+export async function silentPrintSystem(path) {
+  const connections = new Set();
+  const server = createServer((socket) => { connections.add(socket); });
+  await new Promise((done) => server.listen(path, done));
+  return {
+    path,
+    release() {
+      server.close();
+      for (const socket of connections) socket.destroy();
+    },
+  };
 }

@@ -2,8 +2,9 @@
 // programs a desktop starts and stops by their process ids.
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { basename } from 'node:path';
 import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -47,6 +48,20 @@ export function childrenOf(pid) {
   } catch {
     return [];
   }
+}
+
+// The running processes whose program file is named `name` and whose environment holds the
+// line `variable` ("NAME=value"): a test's own, among the same programs of other tests.
+export function processesNamed(name, variable) {
+  return readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).map(Number).filter((pid) => {
+    try {
+      const program = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0];
+      return basename(program) === name && readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(variable)
+        && isAlive(pid);
+    } catch {
+      return false;
+    }
+  });
 }
 
 export async function freePort() {

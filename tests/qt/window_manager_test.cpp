@@ -69,7 +69,7 @@ std::string read_text(const fs::path& file) {
 }
 
 WindowManager::Callbacks no_callbacks() {
-  return {[](const hp::PageRequest&, RequestTicket) {}, [](const std::string&) {}, [] {}};
+  return {[](const hp::PageRequest&, RequestTicket) {}, [](const std::string&) {}, [] {}, [](std::uint64_t) {}};
 }
 
 std::string type_and_label(const std::string& line) {
@@ -105,7 +105,7 @@ TEST(WindowManagerInstances, ReportsAboutAnOldWindowLeaveItsSuccessorAlone) {
   std::vector<std::string> destroyed;
   WindowManager windows(QString::fromStdString(host.string()), hp::ProgramHello{},
                         {[&](const hp::PageRequest& request, RequestTicket) { requests.push_back(request.cmd); },
-                         [&](const std::string& label) { destroyed.push_back(label); }, [] {}});
+                         [&](const std::string& label) { destroyed.push_back(label); }, [] {}, [](std::uint64_t) {}});
 
   // All of it before the event loop reads a line of the host.
   ASSERT_TRUE(windows.build(window("main", "index.html")).has_value());

@@ -2,7 +2,13 @@
 // answer, and the documents beside the executable.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <thread>
+#include <utility>
 
 #include "fakes/fake_shell.h"
 #include "helpers/files.h"
@@ -48,6 +54,21 @@ struct ListerCase {
   Result<std::vector<std::string>> expected;
 };
 
+// A listing as a failed check shows it: the names, or the failure's text.
+std::string shown(const Result<std::vector<std::string>>& listing) {
+  if (!listing) return "failure \"" + listing.error() + "\"";
+  std::string text = "names";
+  for (const auto& name : *listing) text += " \"" + name + "\"";
+  return text;
+}
+
+fs::path write_lister(const fs::path& folder, const std::string& script) {
+  const fs::path lister = folder / "lister";
+  write_text_file(lister, "#!/bin/sh\n" + script + "\n");
+  fs::permissions(lister, fs::perms::owner_all);
+  return lister;
+}
+
 // The lister is our own program, but what the program makes of a lister that fails halfway
 // decides whether a broken listing can pass for a short list of printers.
 TEST(PrinterLister, OnlyAWholeAnswerOfAListerThatEndsWellIsAList) {
@@ -62,12 +83,62 @@ TEST(PrinterLister, OnlyAWholeAnswerOfAListerThatEndsWellIsAList) {
   };
   TempDir temp;
   for (const auto& test : cases) {
-    const fs::path lister = temp.path() / "lister";
-    write_text_file(lister, std::string("#!/bin/sh\n") + test.script + "\n");
-    fs::permissions(lister, fs::perms::owner_all);
-    EXPECT_EQ(printer_names_from(lister), test.expected) << test.name;
+    EXPECT_EQ(shown(printer_names_from(write_lister(temp.path(), test.script))), shown(test.expected)) << test.name;
   }
-  EXPECT_EQ(printer_names_from(temp.path() / "missing"), failed);
+  EXPECT_EQ(shown(printer_names_from(temp.path() / "missing")), shown(failed));
+}
+
+// Whether a process of the group `group` still runs; one that has ended and waits to be reaped
+// by whoever inherited it does not count.
+bool group_runs(pid_t group) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string stat = read_text_file(entry.path() / "stat");
+    const auto after_name = stat.rfind(") ");
+    if (after_name == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    int process_group = 0;
+    if (std::sscanf(stat.c_str() + after_name + 2, "%c %d %d", &state, &parent, &process_group) != 3) continue;
+    if (process_group == group && state != 'Z') return true;
+  }
+  return false;
+}
+
+// A print system that takes the connection and never answers leaves the lister waiting; the
+// listing must give up at its time limit and leave nothing of the lister behind, whatever part of
+// its work it stalls in.
+TEST(PrinterLister, AListerThatStallsIsKilledAtTheTimeLimitWithWhatItStarted) {
+  const std::vector<std::pair<const char*, const char*>> stalls = {
+      {"writes nothing and never ends", "sleep 600"},
+      {"writes names and never ends", R"(printf 'Office\000'; sleep 600)"},
+      {"ends its output and never ends", "exec >&-; sleep 600"},
+      {"ends, leaving a process that holds its output", "sleep 600 & exit 0"},
+  };
+  constexpr auto kLimit = std::chrono::milliseconds(1000);
+  TempDir temp;
+  for (const auto& [name, script] : stalls) {
+    SCOPED_TRACE(name);
+    const fs::path pid_file = temp.path() / "pid";
+    fs::remove(pid_file);
+    const auto lister = write_lister(temp.path(), std::string("echo $$ > '") + pid_file.string() + "'\n" + script);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(shown(printer_names_from(lister, kLimit)), shown(failure("Failed to enumerate printers via CUPS")));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, kLimit) << "the lister did not stall, so its time limit was not tried";
+    EXPECT_LT(took, kLimit + std::chrono::seconds(5));
+
+    const pid_t pid = std::stoi(read_text_file(pid_file));
+    errno = 0;
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1) << "the lister is still ours to reap";
+    EXPECT_EQ(errno, ECHILD);
+    // Killed processes are gone a moment later, once whoever inherited them has reaped them.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (group_runs(pid) && std::chrono::steady_clock::now() < settled) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(group_runs(pid)) << "a process of the lister's is left";
+  }
 }
 
 class ResourceList : public ::testing::Test {
