@@ -35,7 +35,10 @@ tools=$(dirname "$tavelin_node_dir")
 mkdir -p "$tools"
 work=$(mktemp -d "$tools/.fetch.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-(cd "$work" && npm pack --silent --no-audit --no-fund "$package@$tavelin_node_version" >/dev/null)
+if ! (cd "$work" && npm pack --loglevel=error "$package@$tavelin_node_version" >/dev/null); then
+  echo "Could not fetch $package@$tavelin_node_version from the npm registry (npm's reason is above)." >&2
+  exit 1
+fi
 tarball="$work/$package-$tavelin_node_version.tgz"
 if ! echo "$sha512  $tarball" | sha512sum --check --status; then
   echo "The download of $package@$tavelin_node_version does not match its recorded checksum; nothing was unpacked." >&2
