@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes sure the scripts have a Node.js of at least the version scripts/node-env.sh names.
-# Debian 12's is 18, too old for the pages' build tool. Then it fetches, through Debian's npm, the
+# Makes sure the scripts have a Node.js of at least the version scripts/node-env.sh names. Where
+# the node on PATH is older (Debian 12's is 18) or missing, it fetches, through Debian's npm, the
 # official Linux build of Node.js that the npm registry carries as the package node-linux-<arch>,
 # at the version pinned in node-env.sh; checks the download against the checksum recorded below
 # before anything of it is unpacked; and unpacks the node program into .tools/, which node-env.sh
