@@ -24,7 +24,7 @@ program_packages=(
 
 # What only the tests and benchmarks add.
 test_packages=(
-  libgtest-dev googletest brotli poppler-utils
+  libgtest-dev libgmock-dev googletest brotli poppler-utils
   trayer xdotool dbus dbus-user-session notification-daemon
   # the desktop tests' own notification server, tray watcher and window closer
   python3-dbus python3-gi python3-xlib
