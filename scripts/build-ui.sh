@@ -3,7 +3,9 @@
 # are missing or older than it, and skips the build when nothing it reads has changed.
 set -euo pipefail
 
-ui="$(cd "$(dirname "${BASH_SOURCE[0]}")/../ui" && pwd)"
+scripts="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$scripts/node-env.sh"
+ui="$(cd "$scripts/../ui" && pwd)"
 cd "$ui"
 
 if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then

@@ -3,6 +3,7 @@
 # counted from its TAP report. Usage: node-tests.sh <name> <node --test options and files...>
 # A run that fails without a failed test (a file that cannot load, say) counts as one failure.
 set -uo pipefail
+source "$(dirname "$0")/node-env.sh"
 name=$1
 shift
 results=$(mktemp -d)

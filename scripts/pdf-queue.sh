@@ -14,6 +14,14 @@ queue=Tavelin_PDF
 backend_dir=${CUPS_BACKEND_DIR:-/usr/lib/cups/backend}
 backend=$backend_dir/tavelin-pdf
 
+command -v lpadmin >/dev/null || { echo "CUPS is not installed: apt-get install cups" >&2; exit 1; }
+# Said plainly here, since lpadmin's own failure names only a socket error. lpstat answers in
+# English under the C locale.
+if [ "$(LC_ALL=C lpstat -r 2>/dev/null)" != "scheduler is running" ]; then
+  echo "CUPS is not running${CUPS_SERVER:+ at $CUPS_SERVER}: start it (service cups start, or systemctl start cups) and try again." >&2
+  exit 1
+fi
+
 if [ "${1:-}" = "--remove" ]; then
   lpadmin -x "$queue" 2>/dev/null || true
   rm -f "$backend"
@@ -22,7 +30,6 @@ if [ "${1:-}" = "--remove" ]; then
 fi
 
 folder=${1:-/var/spool/tavelin-pdf}
-command -v lpadmin >/dev/null || { echo "CUPS is not installed: apt-get install cups" >&2; exit 1; }
 mkdir -p "$folder"
 chmod 755 "$folder"
 

@@ -5,6 +5,7 @@
 set -uo pipefail
 
 scripts="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$scripts/node-env.sh"
 ui="$(cd "$scripts/../ui" && pwd)"
 
 if ! "$scripts/build-ui.sh"; then

@@ -17,7 +17,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build="$root/build"
 
-if [ -f "$build/build.ninja" ] && [ -d "$root/ui/node_modules/playwright-core" ]; then
+# A build/ that scripts/run.sh configured for the program alone has no benchmark targets.
+if grep -qs '^BUILD_TESTING:BOOL=ON' "$build/CMakeCache.txt" && [ -d "$root/ui/node_modules/playwright-core" ]; then
   cmake --build "$build" --target tavelin tavelin_web tavelin_engine tavelin_resources bench_print \
     bench_bare_web bench_bare_tray bench_close_window bench_private_cups >/dev/null
 else

@@ -4,6 +4,7 @@
 set -euo pipefail
 if [ -n "${BENCH_STDERR_FD:-}" ]; then exec 2>&"$BENCH_STDERR_FD"; fi
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/node-env.sh"
 logs="$BENCH_LOGS"
 
 pids=()

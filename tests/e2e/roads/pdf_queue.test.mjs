@@ -2,8 +2,8 @@
 // suite's own scheduler, makes a queue whose jobs land as the very PDF that was printed.
 import test, { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { chmodSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -34,4 +34,19 @@ test('the PDF folder queue receives the printed page whole, and goes again on --
 
   run('bash', [script, '--remove']);
   assert.doesNotMatch(run('lpstat', ['-e']), /Tavelin_PDF/);
+});
+
+test('without a running scheduler, both forms say so in one line and change nothing', () => {
+  const backends = join(root, 'idle-backends');
+  mkdirSync(backends);
+  const folder = join(root, 'never-made');
+  const idle = { ...env(), CUPS_SERVER: join(root, 'nobody-listens.sock'), CUPS_BACKEND_DIR: backends };
+  for (const args of [[folder], ['--remove']]) {
+    const result = spawnSync('bash', [script, ...args], { env: idle, encoding: 'utf8' });
+    assert.equal(result.status, 1, args.join(' '));
+    assert.equal(result.stdout, '');
+    assert.match(result.stderr, /^CUPS is not running at .*nobody-listens\.sock: start it \(service cups start, or systemctl start cups\)[^\n]*\n$/);
+  }
+  assert.equal(existsSync(folder), false);
+  assert.deepEqual(readdirSync(backends), []);
 });
