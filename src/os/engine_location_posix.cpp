@@ -12,15 +12,11 @@
 namespace tavelin {
 namespace {
 
-std::string error_about(const std::string& what, int error_number) {
-  return what + ": " + os_error_text(error_number);
-}
-
 Result<std::string> read_whole(const std::filesystem::path& file) {
   FileHandle source(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!source.valid()) return failure(error_about("cannot read " + file.string(), errno));
+  if (!source.valid()) return failure(os_error_about("cannot read " + file.string(), errno));
   std::string bytes;
-  if (int error = read_to_end(source.get(), bytes)) return failure(error_about("cannot read " + file.string(), error));
+  if (int error = read_to_end(source.get(), bytes)) return failure(os_error_about("cannot read " + file.string(), error));
   return bytes;
 }
 

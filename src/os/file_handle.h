@@ -1,8 +1,12 @@
 #pragma once
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <string>
 #include <utility>
 
@@ -40,11 +44,26 @@ class FileHandle {
   int fd_ = -1;
 };
 
+// Whether `descriptor` has something to read (or its end) before `deadline`.
+inline bool readable_by(int descriptor, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    pollfd entry{descriptor, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) return false;
+  }
+}
+
 // Appends all that `descriptor` gives, up to its end, to `bytes`: 0, or the error number of the
-// read that failed.
-inline int read_to_end(int descriptor, std::string& bytes) {
+// read that failed, ETIMEDOUT when the end has not come by `deadline`.
+inline int read_to_end(int descriptor, std::string& bytes,
+                       std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max()) {
+  const bool bounded = deadline != std::chrono::steady_clock::time_point::max();
   char buffer[1 << 16];
   for (;;) {
+    if (bounded && !readable_by(descriptor, deadline)) return ETIMEDOUT;
     const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;

@@ -54,10 +54,6 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> identity_of(const SocketA
   return std::pair<std::uint64_t, std::uint64_t>(info.st_dev, info.st_ino);
 }
 
-std::string error_about(const std::string& what, int error_number) {
-  return what + ": " + os_error_text(error_number);
-}
-
 }  // namespace
 
 SocketHandle::SocketHandle(SocketHandle&& other) noexcept : socket_(std::exchange(other.socket_, -1)) {}
@@ -90,17 +86,17 @@ Result<LocalListener> LocalListener::listen(const std::filesystem::path& path) {
   auto address = SocketAddress::of(path);
   if (!address) return failure(address.error());
   SocketHandle socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (!socket.valid()) return failure(error_about("cannot make a socket", errno));
+  if (!socket.valid()) return failure(os_error_about("cannot make a socket", errno));
   if (::unlink(address->file()) != 0 && errno != ENOENT) {
-    return failure(error_about("cannot remove " + path.string(), errno));
+    return failure(os_error_about("cannot remove " + path.string(), errno));
   }
   if (::bind(fd_of(socket), address->get(), address->size()) != 0) {
-    return failure(error_about("cannot bind " + path.string(), errno));
+    return failure(os_error_about("cannot bind " + path.string(), errno));
   }
   // The folder is the user's alone already; the file says so too.
-  if (::chmod(address->file(), 0600) != 0) return failure(error_about("cannot make " + path.string() + " private", errno));
+  if (::chmod(address->file(), 0600) != 0) return failure(os_error_about("cannot make " + path.string() + " private", errno));
   // The longest queue the system allows: a connection waiting there costs this process nothing.
-  if (::listen(fd_of(socket), SOMAXCONN) != 0) return failure(error_about("cannot listen on " + path.string(), errno));
+  if (::listen(fd_of(socket), SOMAXCONN) != 0) return failure(os_error_about("cannot listen on " + path.string(), errno));
   const auto identity = identity_of(*address);
   if (!identity) return failure(path.string() + " went away as it was made");
   return LocalListener(std::move(socket), path, identity->first, identity->second);

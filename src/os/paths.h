@@ -33,4 +33,9 @@ std::string os_error_text(int error_number);
 // The same for an error of the standard library, whichever kind of number it carries.
 std::string os_error_text(const std::error_code& error);
 
+// "<what>: <the system's text for error_number>", the form of every error about one file.
+inline std::string os_error_about(const std::string& what, int error_number) {
+  return what + ": " + os_error_text(error_number);
+}
+
 }  // namespace tavelin

@@ -1,12 +1,8 @@
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <optional>
 
 #include "os/file_handle.h"
@@ -32,31 +28,6 @@ Result<std::vector<std::string>> names_in(const std::string& bytes) {
     start = end + 1;
   }
   return names;
-}
-
-// Whether `descriptor` has something to read (or its end) before `deadline`.
-bool readable_by(int descriptor, Clock::time_point deadline) {
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd entry{descriptor, POLLIN, 0};
-    const int ready = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
-    if (ready > 0) return true;
-    if (ready == 0 || errno != EINTR) return false;
-  }
-}
-
-// Appends what `descriptor` gives to `bytes` until its end; false when the end has not come by
-// `deadline` or a read fails.
-bool read_to_end_by(int descriptor, Clock::time_point deadline, std::string& bytes) {
-  char buffer[1 << 16];
-  for (;;) {
-    if (!readable_by(descriptor, deadline)) return false;
-    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return got == 0;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
 }
 
 // One run of the lister, over on every way out: a lister that has not ended when we stop
@@ -106,7 +77,7 @@ Result<std::vector<std::string>> printer_names_from(const std::filesystem::path&
   ListerRun run(std::move(*child));
 
   std::string bytes;
-  if (!read_to_end_by(reading.get(), deadline, bytes)) return failure(kEnumerationFailed);
+  if (read_to_end(reading.get(), bytes, deadline) != 0) return failure(kEnumerationFailed);
   const auto exit_code = run.exit_code_by(deadline);
   if (!exit_code || *exit_code != 0) return failure(kEnumerationFailed);
   return names_in(bytes);

@@ -14,10 +14,6 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-std::string error_about(const std::string& what, int error_number) {
-  return what + ": " + os_error_text(error_number);
-}
-
 Result<PrivateFolderPlace> place_of_this_user() {
   auto place = linux_private_folder_place(env_var);
   if (!place) return failure("no folder of this user's own: none of XDG_RUNTIME_DIR, XDG_CACHE_HOME, HOME is set");
@@ -37,10 +33,10 @@ Result<OwnFolder> open_own_folder(const FileHandle& parent, const std::filesyste
     if (errno == ELOOP || errno == ENOTDIR) {
       return failure(folder.string() + " is not a folder of its own (a link or a file)");
     }
-    return failure(error_about("cannot open " + folder.string(), errno));
+    return failure(os_error_about("cannot open " + folder.string(), errno));
   }
   struct stat info {};
-  if (::fstat(dir.get(), &info) != 0) return failure(error_about("cannot read " + folder.string(), errno));
+  if (::fstat(dir.get(), &info) != 0) return failure(os_error_about("cannot read " + folder.string(), errno));
   if (info.st_uid != ::geteuid()) return failure(folder.string() + " belongs to another user");
   return OwnFolder{std::move(dir), info.st_mode};
 }
@@ -58,12 +54,12 @@ Result<std::filesystem::path> prepare_private_folder() {
   const auto parent = open_parent(*place);
   if (!parent) return failure(parent.error());
   if (::mkdirat(parent->get(), folder.filename().c_str(), 0700) != 0 && errno != EEXIST) {
-    return failure(error_about("cannot create " + folder.string(), errno));
+    return failure(os_error_about("cannot create " + folder.string(), errno));
   }
   const auto own = open_own_folder(*parent, folder);
   if (!own) return failure(own.error());
   if ((own->mode & 077) != 0 && ::fchmod(own->dir.get(), 0700) != 0) {
-    return failure(error_about("cannot make " + folder.string() + " private", errno));
+    return failure(os_error_about("cannot make " + folder.string() + " private", errno));
   }
   return folder;
 }
@@ -82,7 +78,7 @@ Status check_private_file(const std::string& name) {
   // Looked at, not opened: a link is seen as one, and nothing waits on a pipe.
   FileHandle file(::openat(own->dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat info {};
-  if (!file.valid() || ::fstat(file.get(), &info) != 0) return failure(error_about("cannot read " + path.string(), errno));
+  if (!file.valid() || ::fstat(file.get(), &info) != 0) return failure(os_error_about("cannot read " + path.string(), errno));
   if (S_ISLNK(info.st_mode)) return failure(path.string() + " is a link, not the file the program put there");
   // Only a plain file can be run; anything else is left for the start to fail on with the
   // system's own error.

@@ -20,10 +20,6 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kLinksAtMost = 40;
 constexpr char kNothingPrivate[] = ", so nothing private can be kept under it";
 
-std::string error_about(const std::string& what, int error_number) {
-  return what + ": " + os_error_text(error_number);
-}
-
 bool others_can_write(const struct stat& info) { return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
 // A folder reached on the way. In a folder others can write, the sticky bit stops them from
@@ -36,7 +32,7 @@ struct Reached {
 
 Result<Reached> check_folder(FileHandle folder, const fs::path& path, bool must_be_own) {
   struct stat info {};
-  if (::fstat(folder.get(), &info) != 0) return failure(error_about("cannot read " + path.string(), errno));
+  if (::fstat(folder.get(), &info) != 0) return failure(os_error_about("cannot read " + path.string(), errno));
   const bool owner_trusted = info.st_uid == ::geteuid() || (!must_be_own && info.st_uid == 0);
   if (!owner_trusted) return failure(path.string() + " belongs to another user" + kNothingPrivate);
   if (others_can_write(info) && (info.st_mode & S_ISVTX) == 0) {
@@ -47,7 +43,7 @@ Result<Reached> check_folder(FileHandle folder, const fs::path& path, bool must_
 
 Result<Reached> open_root() {
   FileHandle root(::open("/", kFolderFlags));
-  if (!root.valid()) return failure(error_about("cannot open /", errno));
+  if (!root.valid()) return failure(os_error_about("cannot open /", errno));
   return check_folder(std::move(root), "/", false);
 }
 
@@ -55,7 +51,7 @@ Result<fs::path> read_link(const Reached& here, const std::string& name) {
   const auto path = here.path / name;
   struct stat info {};
   if (::fstatat(here.folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    return failure(error_about("cannot read " + path.string(), errno));
+    return failure(os_error_about("cannot read " + path.string(), errno));
   }
   if (!S_ISLNK(info.st_mode)) return failure(path.string() + " is not a folder");
   if (here.only_own_inside && info.st_uid != ::geteuid()) {
@@ -63,7 +59,7 @@ Result<fs::path> read_link(const Reached& here, const std::string& name) {
   }
   std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
   const ssize_t got = ::readlinkat(here.folder.get(), name.c_str(), target.data(), target.size());
-  if (got < 0) return failure(error_about("cannot read " + path.string(), errno));
+  if (got < 0) return failure(os_error_about("cannot read " + path.string(), errno));
   // A link that grew since it was measured is read again by the next walk; this one gives up.
   if (static_cast<std::size_t>(got) == target.size()) return failure(path.string() + " changed while it was read");
   target.resize(static_cast<std::size_t>(got));
@@ -107,10 +103,10 @@ Result<FileHandle> open_trusted_folder(const fs::path& folder, bool make_missing
       continue;
     }
     // O_NOFOLLOW answers a link with ELOOP, O_DIRECTORY anything else but a folder with ENOTDIR.
-    if (errno != ELOOP && errno != ENOTDIR) return failure(error_about("cannot open " + path.string(), errno));
+    if (errno != ELOOP && errno != ENOTDIR) return failure(os_error_about("cannot open " + path.string(), errno));
     auto target = read_link(*here, name);
     if (!target) return failure(target.error());
-    if (++links > kLinksAtMost) return failure(error_about(path.string(), ELOOP));
+    if (++links > kLinksAtMost) return failure(os_error_about(path.string(), ELOOP));
     put_in_front(pending, *target);
     if (target->is_absolute()) here = open_root();
   }
