@@ -57,9 +57,11 @@ inline bool readable_by(int descriptor, std::chrono::steady_clock::time_point de
 }
 
 // Appends all that `descriptor` gives, up to its end, to `bytes`: 0, or the error number of the
-// read that failed, ETIMEDOUT when the end has not come by `deadline`.
+// read that failed, ETIMEDOUT when the end has not come by `deadline`, EFBIG when it gives more
+// than `max_bytes`.
 inline int read_to_end(int descriptor, std::string& bytes,
-                       std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max()) {
+                       std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max(),
+                       std::size_t max_bytes = std::string::npos) {
   const bool bounded = deadline != std::chrono::steady_clock::time_point::max();
   char buffer[1 << 16];
   for (;;) {
@@ -68,6 +70,7 @@ inline int read_to_end(int descriptor, std::string& bytes,
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     if (got == 0) return 0;
+    if (static_cast<std::size_t>(got) > max_bytes - std::min(max_bytes, bytes.size())) return EFBIG;
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
 }

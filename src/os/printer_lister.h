@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,11 +21,23 @@ inline constexpr const char* kPrinterListerFileName = "tavelin-printers";
 // limit for a whole print job.
 inline constexpr std::chrono::milliseconds kListingTimeLimit{10000};
 
+// How much of the lister's output is read. A print system names a queue in at most 127 bytes, so
+// this holds tens of thousands of printers, far more than any print server has; a lister that
+// writes more is broken, and is not allowed to take the program's memory with it.
+inline constexpr std::size_t kMaxListingBytes = 4u * 1024u * 1024u;
+
 // `printer_names` with the lister at `lister`: its names when it ends with 0 after whole names
 // only; the fixed English failure text of `printer_names` when it cannot be started, ends
-// otherwise, is cut off in the middle of a name, or has not ended within `time_limit`. A lister
-// past its time limit is killed with every process it started, and reaped, before this returns.
+// otherwise, is cut off in the middle of a name, writes more than `max_bytes`, has not ended
+// within `time_limit`, or the program is ending (below). A lister that is not done is
+// killed with every process it started, and reaped, before this returns.
 Result<std::vector<std::string>> printer_names_from(const std::filesystem::path& lister,
-                                                    std::chrono::milliseconds time_limit = kListingTimeLimit);
+                                                    std::chrono::milliseconds time_limit = kListingTimeLimit,
+                                                    std::size_t max_bytes = kMaxListingBytes);
+
+// At the program's end: kills every lister that runs now (with what it started), so that none
+// outlives the program waiting on a hung print system, and fails every listing asked for later.
+// Any thread.
+void stop_printer_listings();
 
 }  // namespace tavelin

@@ -3,7 +3,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <optional>
+#include <set>
 
 #include "os/file_handle.h"
 #include "os/paths.h"
@@ -30,6 +32,41 @@ Result<std::vector<std::string>> names_in(const std::string& bytes) {
   return names;
 }
 
+// The listers that run now, so that the program's end can end them. A lister stays listed until
+// just before it is reaped: until then its process group cannot be another's, and killing it is
+// safe.
+class RunningListers {
+ public:
+  Result<ChildProcess> start(const std::filesystem::path& lister, int output) {
+    std::lock_guard lock(mutex_);
+    if (stopped_) return failure(kEnumerationFailed);
+    auto child = spawn_process(lister, {}, output);
+    if (child) running_.insert(static_cast<pid_t>(child->process_id()));
+    return child;
+  }
+
+  void forget(pid_t lister) {
+    std::lock_guard lock(mutex_);
+    running_.erase(lister);
+  }
+
+  void stop_all() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    for (const pid_t lister : running_) ::killpg(lister, SIGKILL);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<pid_t> running_;
+  bool stopped_ = false;
+};
+
+RunningListers& running_listers() {
+  static RunningListers listers;
+  return listers;
+}
+
 // One run of the lister, over on every way out: a lister that has not ended when we stop
 // waiting for it is killed together with its process group (it has one of its own, so nothing
 // it started outlives it either), and reaped.
@@ -40,7 +77,8 @@ class ListerRun {
   ListerRun& operator=(const ListerRun&) = delete;
   ~ListerRun() {
     if (ended_) return;
-    ::killpg(static_cast<pid_t>(child_.process_id()), SIGKILL);
+    running_listers().forget(id());
+    ::killpg(id(), SIGKILL);
     (void)child_.wait();
   }
 
@@ -51,6 +89,7 @@ class ListerRun {
     // leaves the wait unbounded, as it was: a lister that has closed its output is ending.
     FileHandle ending(static_cast<int>(::syscall(SYS_pidfd_open, child_.process_id(), 0)));
     if (ending.valid() && !readable_by(ending.get(), deadline)) return std::nullopt;
+    running_listers().forget(id());
     auto code = child_.wait();
     ended_ = true;
     if (!code) return std::nullopt;
@@ -58,6 +97,8 @@ class ListerRun {
   }
 
  private:
+  pid_t id() const { return static_cast<pid_t>(child_.process_id()); }
+
   ChildProcess child_;
   bool ended_ = false;
 };
@@ -65,23 +106,25 @@ class ListerRun {
 }  // namespace
 
 Result<std::vector<std::string>> printer_names_from(const std::filesystem::path& lister,
-                                                    std::chrono::milliseconds time_limit) {
+                                                    std::chrono::milliseconds time_limit, std::size_t max_bytes) {
   const auto deadline = Clock::now() + time_limit;
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return failure(kEnumerationFailed);
   FileHandle reading(ends[0]);
   FileHandle writing(ends[1]);
-  auto child = spawn_process(lister, {}, writing.get());
+  auto child = running_listers().start(lister, writing.get());
   writing.close();  // the lister's copy is the only writer left, so its end is the end of input
   if (!child) return failure(kEnumerationFailed);
   ListerRun run(std::move(*child));
 
   std::string bytes;
-  if (read_to_end(reading.get(), bytes, deadline) != 0) return failure(kEnumerationFailed);
+  if (read_to_end(reading.get(), bytes, deadline, max_bytes) != 0) return failure(kEnumerationFailed);
   const auto exit_code = run.exit_code_by(deadline);
   if (!exit_code || *exit_code != 0) return failure(kEnumerationFailed);
   return names_in(bytes);
 }
+
+void stop_printer_listings() { running_listers().stop_all(); }
 
 Result<std::vector<std::string>> printer_names() {
   auto program = current_exe_path();

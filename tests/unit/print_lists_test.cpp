@@ -2,11 +2,14 @@
 // answer, and the documents beside the executable.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <thread>
 #include <utility>
 
@@ -50,15 +53,18 @@ TEST(PrinterList, NamesComeAsCompactJsonInUtf8) {
 
 struct ListerCase {
   const char* name;
-  const char* script;  // the lister's body, run by /bin/sh
+  std::string script;  // the lister's body, run by /bin/sh
   Result<std::vector<std::string>> expected;
 };
 
 // A listing as a failed check shows it: the names, or the failure's text.
 std::string shown(const Result<std::vector<std::string>>& listing) {
   if (!listing) return "failure \"" + listing.error() + "\"";
-  std::string text = "names";
-  for (const auto& name : *listing) text += " \"" + name + "\"";
+  // A long list is told by its length and its ends.
+  const std::size_t shown_names = listing->size() > 4 ? 2 : listing->size();
+  std::string text = std::to_string(listing->size()) + " names";
+  for (std::size_t i = 0; i < shown_names; ++i) text += " \"" + (*listing)[i] + "\"";
+  if (shown_names < listing->size()) text += " ... \"" + listing->back() + "\"";
   return text;
 }
 
@@ -104,6 +110,47 @@ bool group_runs(pid_t group) {
   return false;
 }
 
+// A listing on a thread of its own, watched: one that has not returned `within` is a listing that
+// does not keep its time limit. Its lister (whose id the lister wrote to `pid_file`) is then
+// killed with its group, so that the listing returns and the case fails now, by name, rather
+// than when CTest gives up on the whole test.
+struct WatchedListing {
+  Result<std::vector<std::string>> listing;
+  std::chrono::steady_clock::duration took;
+  bool kept_its_limit;
+};
+
+WatchedListing watched(const std::function<Result<std::vector<std::string>>()>& list, const fs::path& pid_file,
+                       std::chrono::milliseconds within) {
+  const auto start = std::chrono::steady_clock::now();
+  auto listing = std::async(std::launch::async, list);
+  const bool kept = listing.wait_for(within) == std::future_status::ready;
+  if (!kept && fs::exists(pid_file)) ::killpg(std::stoi(read_text_file(pid_file)), SIGKILL);
+  auto result = listing.get();
+  return {std::move(result), std::chrono::steady_clock::now() - start, kept};
+}
+
+// The lister's body, which first writes its process id to `pid_file`.
+fs::path lister_writing_its_pid(const fs::path& folder, const fs::path& pid_file, const std::string& script) {
+  fs::remove(pid_file);
+  return write_lister(folder, "echo $$ > '" + pid_file.string() + "'\n" + script);
+}
+
+// Whether every process of the lister whose id is in `pid_file` has gone; killed ones are gone
+// a moment later, once whoever inherited them has reaped them.
+bool lister_gone(const fs::path& pid_file) {
+  const pid_t pid = std::stoi(read_text_file(pid_file));
+  errno = 0;
+  if (::waitpid(pid, nullptr, WNOHANG) != -1 || errno != ECHILD) return false;  // still ours to reap
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (group_runs(pid) && std::chrono::steady_clock::now() < settled) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return !group_runs(pid);
+}
+
+const auto kListingFailed = failure("Failed to enumerate printers via CUPS");
+
 // A print system that takes the connection and never answers leaves the lister waiting; the
 // listing must give up at its time limit and leave nothing of the lister behind, whatever part of
 // its work it stalls in.
@@ -116,29 +163,69 @@ TEST(PrinterLister, AListerThatStallsIsKilledAtTheTimeLimitWithWhatItStarted) {
   };
   constexpr auto kLimit = std::chrono::milliseconds(1000);
   TempDir temp;
+  const fs::path pid_file = temp.path() / "pid";
   for (const auto& [name, script] : stalls) {
     SCOPED_TRACE(name);
-    const fs::path pid_file = temp.path() / "pid";
-    fs::remove(pid_file);
-    const auto lister = write_lister(temp.path(), std::string("echo $$ > '") + pid_file.string() + "'\n" + script);
-
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(shown(printer_names_from(lister, kLimit)), shown(failure("Failed to enumerate printers via CUPS")));
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, kLimit) << "the lister did not stall, so its time limit was not tried";
-    EXPECT_LT(took, kLimit + std::chrono::seconds(5));
-
-    const pid_t pid = std::stoi(read_text_file(pid_file));
-    errno = 0;
-    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1) << "the lister is still ours to reap";
-    EXPECT_EQ(errno, ECHILD);
-    // Killed processes are gone a moment later, once whoever inherited them has reaped them.
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (group_runs(pid) && std::chrono::steady_clock::now() < settled) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_FALSE(group_runs(pid)) << "a process of the lister's is left";
+    const auto lister = lister_writing_its_pid(temp.path(), pid_file, script);
+    const auto run = watched([&] { return printer_names_from(lister, kLimit); }, pid_file, kLimit + std::chrono::seconds(5));
+    ASSERT_TRUE(run.kept_its_limit) << "the listing did not end at its time limit";
+    EXPECT_EQ(shown(run.listing), shown(kListingFailed));
+    EXPECT_GE(run.took, kLimit) << "the lister did not stall, so its time limit was not tried";
+    EXPECT_TRUE(lister_gone(pid_file)) << "a process of the lister's is left";
   }
+}
+
+// What a lister writes is read up to a bound: a broken lister must not take the program's
+// memory, nor keep it busy past the time limit with names to parse.
+TEST(PrinterLister, WhatAListerWritesIsReadUpToABound) {
+  constexpr std::size_t kBound = 64 * 1024;
+  // 512 names of 127 bytes, each with its NUL: exactly the bound.
+  const std::string full = R"sh(yes "$(printf '%0127d' 0)" | head -n 512 | tr '\n' '\000')sh";
+  const std::vector<ListerCase> cases = {
+      {"as much as the bound", full, std::vector<std::string>(512, std::string(127, '0'))},
+      {"one name more than the bound", "{ " + full + R"(; printf '\000'; })", kListingFailed},
+      {"names without end", R"(while :; do printf 'Office\000'; done)", kListingFailed},
+  };
+  constexpr auto kLimit = std::chrono::seconds(5);
+  TempDir temp;
+  const fs::path pid_file = temp.path() / "pid";
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const auto lister = lister_writing_its_pid(temp.path(), pid_file, test.script);
+    const auto run = watched([&] { return printer_names_from(lister, kLimit, kBound); }, pid_file, kLimit * 2);
+    ASSERT_TRUE(run.kept_its_limit) << "the listing did not end at its time limit";
+    EXPECT_EQ(shown(run.listing), shown(test.expected));
+    EXPECT_LT(run.took, kLimit) << "the listing waited for its time limit, not for the bound";
+    EXPECT_TRUE(lister_gone(pid_file)) << "a process of the lister's is left";
+  }
+}
+
+// At quit the program ends the listings that wait on a hung print system: a lister left behind
+// would wait on it for minutes after the program has gone. A listing asked for after that fails
+// without starting a lister. (Its own process: the stop holds for the rest of the program.)
+TEST(PrinterLister, TheProgramsEndEndsTheListingsThatWaitAndStartsNoMore) {
+  TempDir temp;
+  const fs::path pid_file = temp.path() / "pid";
+  const auto lister = lister_writing_its_pid(temp.path(), pid_file, "sleep 600");
+  const auto run = watched(
+      [&] {
+        const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto waiting = std::async(std::launch::async, [&] { return printer_names_from(lister, std::chrono::seconds(60)); });
+        while (!fs::exists(pid_file) && std::chrono::steady_clock::now() < started) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        stop_printer_listings();
+        return waiting.get();
+      },
+      pid_file, std::chrono::seconds(10));
+  ASSERT_TRUE(run.kept_its_limit) << "the listing still waited after the program's end";
+  EXPECT_EQ(shown(run.listing), shown(kListingFailed));
+  EXPECT_TRUE(lister_gone(pid_file)) << "a process of the lister's is left";
+
+  const fs::path later_pid = temp.path() / "later-pid";
+  const auto later = lister_writing_its_pid(temp.path(), later_pid, R"(printf 'Office\000')");
+  EXPECT_EQ(shown(printer_names_from(later)), shown(kListingFailed));
+  EXPECT_FALSE(fs::exists(later_pid)) << "a lister was started after the program's end";
 }
 
 class ResourceList : public ::testing::Test {
