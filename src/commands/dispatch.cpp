@@ -120,4 +120,9 @@ bool dispatch_invoke(Shell& app, std::string_view command, const InvokePayload& 
 
 bool waits_on_print_system(std::string_view command) { return command == "list_printers"; }
 
+bool changes_what_the_user_keeps(std::string_view command) {
+  return command == "set_language" || command == "start_scheduler" || command == "stop_scheduler" ||
+         command == "update_scheduler_config" || command == "print_pdf_async";
+}
+
 }  // namespace tavelin

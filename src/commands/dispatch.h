@@ -17,4 +17,9 @@ bool dispatch_invoke(Shell& app, std::string_view command, const InvokePayload& 
 // limit: the shell runs such commands apart from the others, so that they hold none of them up.
 bool waits_on_print_system(std::string_view command);
 
+// Whether the command changes what the user keeps (the language, the schedule) or starts a
+// print: what the user asked for, to be done even when the page that asked is gone before its
+// turn. The others only read.
+bool changes_what_the_user_keeps(std::string_view command);
+
 }  // namespace tavelin

@@ -13,7 +13,7 @@ namespace {
 // levels and leaves out whatever lies below the bound.
 class BoundedBuilder {
  public:
-  explicit BoundedBuilder(std::size_t max_depth) : max_depth_(max_depth) {}
+  BoundedBuilder(std::size_t max_depth, std::size_t max_values) : max_depth_(max_depth), max_values_(max_values) {}
 
   bool null() { return put(Json()); }
   bool boolean(bool value) { return put(Json(value)); }
@@ -32,10 +32,14 @@ class BoundedBuilder {
   }
   bool parse_error(std::size_t, const std::string&, const Json::exception&) { return false; }
 
-  BoundedValue result() && { return {std::move(root_), too_deep_}; }
+  BoundedValue result() && { return {std::move(root_), too_deep_, false}; }
+  bool too_many() const { return values_ > max_values_; }
 
  private:
   bool skipping() const { return depth_ > max_depth_; }
+
+  // Counts one more value; false stops the reading.
+  bool count() { return ++values_ <= max_values_; }
 
   // Adds a value to the open container (or makes it the whole value) and gives where it went.
   Json* place(Json value) {
@@ -52,11 +56,13 @@ class BoundedBuilder {
   }
 
   bool put(Json value) {
+    if (!count()) return false;
     if (!skipping()) place(std::move(value));
     return true;
   }
 
   bool open(Json container) {
+    if (!count()) return false;
     ++depth_;
     if (skipping()) {
       too_deep_ = true;
@@ -75,11 +81,61 @@ class BoundedBuilder {
   }
 
   const std::size_t max_depth_;
+  const std::size_t max_values_;
   std::size_t depth_ = 0;
+  std::size_t values_ = 0;
   bool too_deep_ = false;
   Json root_;
   std::vector<Json*> open_;
   std::string key_;
+};
+
+// Keeps one scalar of the top level of an object and reads past everything else.
+class TopLevelScalar {
+ public:
+  explicit TopLevelScalar(std::string_view key) : key_(key) {}
+
+  bool null() { return put(Json()); }
+  bool boolean(bool value) { return put(Json(value)); }
+  bool number_integer(Json::number_integer_t value) { return put(Json(value)); }
+  bool number_unsigned(Json::number_unsigned_t value) { return put(Json(value)); }
+  bool number_float(Json::number_float_t value, const std::string&) { return put(Json(value)); }
+  bool string(std::string& value) { return put(Json(std::move(value))); }
+  bool binary(Json::binary_t&) { return put(Json()); }
+  bool start_object(std::size_t) { return open(true); }
+  bool start_array(std::size_t) { return open(false); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(std::string& name) {
+    wanted_ = depth_ == 1 && name == key_;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const Json::exception&) { return false; }
+
+  Json found() && { return std::move(found_); }
+
+ private:
+  bool put(Json value) {
+    if (wanted_ && depth_ == 1) found_ = std::move(value);
+    wanted_ = false;
+    return true;
+  }
+  bool open(bool object) {
+    // Only an object has a top level of named values.
+    if (depth_ == 0 && !object) return false;
+    wanted_ = false;
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+
+  const std::string_view key_;
+  std::size_t depth_ = 0;
+  bool wanted_ = false;
+  Json found_;
 };
 
 // The code unit of a "\uXXXX" escape that starts at `at`, if one does.
@@ -97,10 +153,16 @@ bool is_low_surrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; 
 
 }  // namespace
 
-BoundedValue parse_bounded(std::string_view text, std::size_t max_depth) {
-  BoundedBuilder builder(max_depth);
-  if (!Json::sax_parse(text, &builder)) return {Json(Json::value_t::discarded), false};
+BoundedValue parse_bounded(std::string_view text, std::size_t max_depth, std::size_t max_values) {
+  BoundedBuilder builder(max_depth, max_values);
+  if (!Json::sax_parse(text, &builder)) return {Json(Json::value_t::discarded), false, builder.too_many()};
   return std::move(builder).result();
+}
+
+Json top_level_scalar(std::string_view text, std::string_view key) {
+  TopLevelScalar reader(key);
+  if (!Json::sax_parse(text, &reader)) return Json();
+  return std::move(reader).found();
 }
 
 void replace_lone_surrogates(std::string& text) {

@@ -7,6 +7,16 @@
 
 namespace tavelin::qt {
 
+void run_catching(const std::function<void()>& work, const char* what) {
+  try {
+    work();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "[Shell] %s ended by an error: %s\n", what, error.what());
+  } catch (...) {
+    std::fprintf(stderr, "[Shell] %s ended by an unknown error\n", what);
+  }
+}
+
 CommandWorker::CommandWorker(std::string name) : name_(std::move(name)), thread_([this] { run(); }) {}
 
 CommandWorker::~CommandWorker() {
@@ -18,20 +28,23 @@ CommandWorker::~CommandWorker() {
   thread_.join();
 }
 
-void CommandWorker::post(std::uint64_t host_run, std::function<void()> work) {
+void CommandWorker::post(std::uint64_t host_run, bool outlives_page, std::function<void()> work) {
   {
     std::lock_guard lock(mutex_);
-    queue_.push_back({host_run, std::move(work)});
+    queue_.push_back({host_run, outlives_page, std::move(work)});
   }
   wake_.notify_one();
 }
 
-void CommandWorker::drop(std::uint64_t host_run) {
+void CommandWorker::drop_reads(std::optional<std::uint64_t> host_run) {
   std::deque<Work> dropped;
   {
     std::lock_guard lock(mutex_);
     std::deque<Work> kept;
-    for (Work& work : queue_) (work.host_run == host_run ? dropped : kept).push_back(std::move(work));
+    for (Work& work : queue_) {
+      const bool drop = !work.outlives_page && (!host_run || work.host_run == *host_run);
+      (drop ? dropped : kept).push_back(std::move(work));
+    }
     queue_.swap(kept);
   }
   // `dropped` goes here, outside the lock: a request can be large.
@@ -48,13 +61,7 @@ void CommandWorker::run() {
       work = std::move(queue_.front().run);
       queue_.pop_front();
     }
-    try {
-      work();
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "[Shell] a command ended by an error: %s\n", error.what());
-    } catch (...) {
-      std::fprintf(stderr, "[Shell] a command ended by an unknown error\n");
-    }
+    run_catching(work, "a command");
   }
 }
 

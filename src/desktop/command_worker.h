@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -12,8 +13,9 @@ namespace tavelin::qt {
 
 // One thread that runs the pages' commands in the order they came, off the event loop: a
 // command may ask CUPS, touch the disk or start a process, and the windows must not freeze.
-// Each command comes from one run of the window host; once that run is gone, nothing it asked
-// for that has not started is worth running, or holding: no answer could reach it.
+// Each command comes from one run of the window host. Once that run is gone, a command that
+// only reads is not worth running, or holding: no answer could reach it. A change the user
+// asked for is made all the same.
 class CommandWorker {
  public:
   // `name` names the thread for the system's tools (15 bytes at most).
@@ -22,13 +24,16 @@ class CommandWorker {
   CommandWorker(const CommandWorker&) = delete;
   CommandWorker& operator=(const CommandWorker&) = delete;
 
-  void post(std::uint64_t host_run, std::function<void()> work);
-  // Drops, and frees, the work of `host_run` that has not started.
-  void drop(std::uint64_t host_run);
+  // `outlives_page`: the work is done even when its host run is gone (a change, not a read).
+  void post(std::uint64_t host_run, bool outlives_page, std::function<void()> work);
+  // Drops, and frees, the work that has not started and does not outlive its page: of
+  // `host_run`, or of every run.
+  void drop_reads(std::optional<std::uint64_t> host_run);
 
  private:
   struct Work {
     std::uint64_t host_run = 0;
+    bool outlives_page = false;
     std::function<void()> run;
   };
 
@@ -41,5 +46,9 @@ class CommandWorker {
   bool stopping_ = false;
   std::thread thread_;
 };
+
+// Runs `work` and writes whatever it throws to standard error: a thread's body must not let an
+// error end the program.
+void run_catching(const std::function<void()>& work, const char* what);
 
 }  // namespace tavelin::qt

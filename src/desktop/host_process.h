@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <QObject>
 #include <QProcess>
@@ -13,15 +17,16 @@
 namespace tavelin::qt {
 
 // One run of the window host, spoken to over its standard input and output. Lives on the event
-// loop. A request that finds the host too far ahead of the program (too many requests, or too
-// many bytes of them, not answered yet) is answered at once with an error and goes no further.
-// When the host ends, dies, talks nonsense or does not read what it is sent, it reports
-// `on_lost` once and is done; a later window needs a new run.
+// loop. Each page gets its answers in the order it sent its requests, whatever order the
+// commands end in. A request that finds the host too far ahead of the program (too many
+// requests, or too many bytes of them, not answered yet) is answered at once with an error and
+// goes no further. When the host ends, dies, talks nonsense or does not read what it is sent, it
+// reports `on_lost` once and is done; a later window needs a new run.
 class HostProcess : public QObject {
  public:
   struct Callbacks {
-    // `line_bytes`: the length of the line that carried the message.
-    std::function<void(const host_protocol::HostMessage&, std::size_t line_bytes)> on_message;
+    // A request comes with its number in this run, which its answer names.
+    std::function<void(const host_protocol::HostMessage&, std::uint64_t request)> on_message;
     std::function<void(const std::string& reason)> on_lost;
   };
 
@@ -29,8 +34,9 @@ class HostProcess : public QObject {
   ~HostProcess() override;
 
   void send(const host_protocol::ProgramMessage& message);
-  // The one answer to a request of this run, whose line was `request_bytes` long.
-  void answer(const host_protocol::Reply& reply, std::size_t request_bytes);
+  // The one answer to the request numbered `request`. It goes once the page's earlier requests
+  // are answered; one too long for the channel goes as an error.
+  void answer(std::uint64_t request, const host_protocol::Reply& reply);
   // Ends the conversation: the host closes its windows and exits by itself. Nothing is reported
   // any more, and this object deletes itself once the host has ended (or was killed after a
   // while), so the caller drops its pointer.
@@ -40,18 +46,31 @@ class HostProcess : public QObject {
   void end_within(int milliseconds);
 
  private:
+  // A request that waits for its answer, or whose answer waits for an earlier one of its page.
+  struct Waiting {
+    std::uint64_t request = 0;
+    std::size_t bytes = 0;             // of the request's line
+    std::optional<std::string> line;   // the answer, once there
+  };
+  using Page = std::pair<std::string, host_protocol::Instance>;
+
   void read_lines();
-  // Counts a request of `bytes` as waiting for its answer; or, when that would take the host past
-  // the bound of what it may have waiting, counts nothing and says why.
-  std::optional<std::string> count_request(std::size_t bytes);
+  void take_request(const host_protocol::PageRequest& request, std::size_t bytes);
+  std::string answer_line(const host_protocol::Reply& reply, bool first_of_page) const;
+  void send_answers(std::deque<Waiting>& waiting);
+  void send_line(std::string line);
   void lose(const std::string& reason);
 
   QProcess process_;
   Callbacks callbacks_;
   host_protocol::HostReader reader_;
   QByteArray buffer_;
-  std::size_t pending_requests_ = 0;
-  std::size_t pending_bytes_ = 0;
+  std::map<Page, std::deque<Waiting>> waiting_;
+  std::uint64_t last_request_ = 0;
+  std::size_t waiting_requests_ = 0;
+  std::size_t waiting_bytes_ = 0;  // of the waiting requests' lines
+  std::size_t held_bytes_ = 0;     // of the answers that wait for an earlier one
+  std::size_t bytes_since_trim_ = 0;
   bool overflowing_ = false;  // the host is about to be dropped for not reading
   bool done_ = false;
 };

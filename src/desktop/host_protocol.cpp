@@ -208,9 +208,20 @@ std::string write_variant(const Variant& message) {
 
 // --- readers ---
 
-ReadResult<Json> read_object(std::string_view line) {
-  if (line.size() > kMaxLineBytes) return garbage("a line of " + std::to_string(line.size()) + " bytes");
-  bounded_json::BoundedValue read = bounded_json::parse_bounded(line, kMaxDepth);
+// How much one side reads of a line of the other: the program's lines carry answers and events,
+// the host's no more than a page's request and the few fields around it.
+struct LineBounds {
+  std::size_t bytes;
+  std::size_t values;
+};
+constexpr LineBounds kProgramLines{kMaxLineBytes, static_cast<std::size_t>(-1)};
+// A request's line holds the page's values and the host's own few (type, label, instance).
+constexpr LineBounds kHostLines{kMaxRequestBytes, kMaxRequestValues + 8};
+
+ReadResult<Json> read_object(std::string_view line, LineBounds bounds) {
+  if (line.size() > bounds.bytes) return garbage("a line of " + std::to_string(line.size()) + " bytes");
+  bounded_json::BoundedValue read = bounded_json::parse_bounded(line, kMaxDepth, bounds.values);
+  if (read.too_many) return garbage("more than " + std::to_string(bounds.values) + " values");
   if (read.value.is_discarded()) return garbage("not JSON");
   if (read.too_deep) return garbage("nested too deeply: more than " + std::to_string(kMaxDepth) + " levels");
   Json value = std::move(read.value);
@@ -251,8 +262,8 @@ std::optional<HostMessage> host_message(const std::string& type, const Json& val
 }
 
 template <class Message, class Build>
-ReadResult<Message> parse_with(std::string_view line, Build build) {
-  auto object = read_object(line);
+ReadResult<Message> parse_with(std::string_view line, LineBounds bounds, Build build) {
+  auto object = read_object(line, bounds);
   if (!object) return std::unexpected(object.error());
   const std::string type = (*object)["type"].template get<std::string>();
   try {
@@ -272,11 +283,11 @@ std::string write_message(const ProgramMessage& message) { return write_variant(
 std::string write_message(const HostMessage& message) { return write_variant(message); }
 
 ReadResult<ProgramMessage> parse_program_message(std::string_view line) {
-  return parse_with<ProgramMessage>(line, program_message);
+  return parse_with<ProgramMessage>(line, kProgramLines, program_message);
 }
 
 ReadResult<HostMessage> parse_host_message(std::string_view line) {
-  return parse_with<HostMessage>(line, host_message);
+  return parse_with<HostMessage>(line, kHostLines, host_message);
 }
 
 template <class Message, class Hello>

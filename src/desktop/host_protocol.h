@@ -22,8 +22,16 @@ namespace tavelin::host_protocol {
 using Json = nlohmann::json;
 
 inline constexpr int kVersion = 1;
-// A longer line is refused unread: no page can make either side hold an unbounded message.
+// A longer line from the program is refused unread: no page can make the host hold an unbounded
+// message. The program's answers and events are held to it.
 inline constexpr std::size_t kMaxLineBytes = 16u * 1024u * 1024u;
+// What a page may ask in one request, and so what the host may send in one line. The pages' own
+// requests are small (the largest carries a document's path: a few hundred bytes, a dozen or
+// so values); these bounds are far above that, and far below what would let one request take
+// the program to gigabytes: read into a tree, a text of empty values takes a hundred times its
+// size. A request past them is refused before a tree is built for it.
+inline constexpr std::size_t kMaxRequestBytes = 1024u * 1024u;
+inline constexpr std::size_t kMaxRequestValues = 1000;
 // Deeper nesting is refused before a value is built: copying or writing a value recurses once
 // per level. Far more than any command needs.
 inline constexpr std::size_t kMaxDepth = 256;

@@ -12,27 +12,29 @@ std::unexpected<PageRefusal> refuse(Json id, std::string error) {
 }
 
 std::string too_large(std::size_t bytes) {
-  return "request too large: " + std::to_string(bytes) + " bytes, at most " + std::to_string(kMaxLineBytes);
+  return "request too large: " + std::to_string(bytes) + " bytes, at most " + std::to_string(kMaxRequestBytes);
 }
 
 // The request's id, when it has one that its page can be answered by; null otherwise.
-Json answerable_id(const Json& request) {
-  if (!request.is_object()) return Json();
-  auto id = request.find("id");
-  if (id == request.end() || !(id->is_number() || id->is_string())) return Json();
-  return *id;
+Json answerable_id(const Json& id) {
+  if (!(id.is_number() || id.is_string())) return Json();
+  return id;
 }
+
+// The id of a request that is not read, found without building the rest.
+Json id_of_unread(std::string_view text) { return answerable_id(bounded_json::top_level_scalar(text, "id")); }
 
 }  // namespace
 
 std::expected<std::string, PageRefusal> request_line(std::string_view label, Instance instance, std::string text) {
+  if (text.size() > kMaxRequestBytes) return refuse(id_of_unread(text), too_large(text.size()));
   bounded_json::replace_lone_surrogates(text);
-  if (text.size() > kMaxLineBytes) {
-    // Only the id is wanted: nothing below the request's own fields is built.
-    return refuse(answerable_id(bounded_json::parse_bounded(text, 1).value), too_large(text.size()));
+  bounded_json::BoundedValue read = bounded_json::parse_bounded(text, kMaxDepth, kMaxRequestValues);
+  if (read.too_many) {
+    return refuse(id_of_unread(text),
+                  "request too large: more than " + std::to_string(kMaxRequestValues) + " values");
   }
-  bounded_json::BoundedValue read = bounded_json::parse_bounded(text, kMaxDepth);
-  Json id = answerable_id(read.value);
+  Json id = read.value.is_object() ? answerable_id(read.value.value("id", Json())) : Json();
   if (id.is_null()) return refuse(Json(), "not an object with an id");
   if (read.too_deep) {
     return refuse(std::move(id), "request nested too deeply: more than " + std::to_string(kMaxDepth) + " levels");
@@ -44,7 +46,7 @@ std::expected<std::string, PageRefusal> request_line(std::string_view label, Ins
   std::string line = write_message(HostMessage{PageRequest{std::string(label), id, cmd->get<std::string>(),
                                                            args == read.value.end() ? Json::object() : std::move(*args),
                                                            instance}});
-  if (line.size() > kMaxLineBytes) return refuse(std::move(id), too_large(line.size()));
+  if (line.size() > kMaxRequestBytes) return refuse(std::move(id), too_large(line.size()));
   return line;
 }
 

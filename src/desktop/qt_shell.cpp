@@ -2,19 +2,26 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
 
 #include "os/fatal.h"
 #include "app/window_lifecycle.h"
 #include "commands/dispatch.h"
 #include "config/command_grants.h"
 #include "os/paths.h"
+#include "os/printer_lister.h"
+#include "pages/page_router.h"
 #include "shell/invoke.h"
 #include "desktop/main_thread.h"
 #include "desktop/message_dialog.h"
@@ -28,6 +35,9 @@ namespace {
 
 constexpr char kHostFileName[] = "tavelin-web";
 constexpr int kHostQuitWaitMs = 5000;
+// How long the end waits for the changes the pages asked for before it: a command takes
+// milliseconds, so this is only for one stuck on a slow disk.
+constexpr int kQuitChangesWaitMs = 5000;
 
 QString host_program() {
   auto exe = current_exe_path();
@@ -60,7 +70,7 @@ QtShell::QtShell(ShellParts parts, AppContext context)
                                [this](const std::string& label) { subscriptions_.forget_window(label); },
                                [this] { raise_exit_request(std::nullopt); },
                                [this](std::uint64_t host_run) {
-                                 commands_->drop(host_run);
+                                 commands_->drop_reads(host_run);
                                  listings_->drop(host_run);
                                }});
   router_ = std::make_unique<PageRouter>(
@@ -70,7 +80,7 @@ QtShell::QtShell(ShellParts parts, AppContext context)
       },
       subscriptions_);
   commands_ = std::make_unique<CommandWorker>("commands");
-  listings_ = std::make_unique<CommandWorker>("printer-lists");
+  listings_ = std::make_unique<SharedRunWorker>("printer-lists");
   if (parts_.single_instance) {
     parts_.single_instance->set_handler([this](const std::vector<std::string>& args) { on_later_start(args); });
   }
@@ -224,23 +234,39 @@ void QtShell::on_ready() {
 }
 
 void QtShell::on_page_request(const hp::PageRequest& request, RequestTicket ticket) {
+  // The host is closing with the program; nothing it asks now is for the user.
+  if (exiting_) return;
   // The answer names the instance that asked: a window built again meanwhile never gets it.
-  auto sender = [this, ticket, label = request.label, id = request.id, instance = request.instance](
-                    bool ok, std::string json_text) {
-    Json value = Json::parse(json_text, nullptr, /*allow_exceptions=*/false);
-    post_to_main_thread([this, ticket, label, id, ok, instance, value = std::move(value)] {
-      windows_->answer(ticket, hp::Reply{label, id, ok, value, instance});
-    });
+  auto answer = [this, ticket, label = request.label, id = request.id, instance = request.instance](
+                    bool ok, const std::string& json_text) {
+    hp::Reply reply{label, id, ok, Json::parse(json_text, nullptr, /*allow_exceptions=*/false), instance};
+    post_to_main_thread([this, ticket, reply = std::move(reply)] { windows_->answer(ticket, reply); });
   };
   // Every request runs off the event loop: a command may ask CUPS, touch the disk or start a
   // process, and a module's window operation waits for the loop, which stays free for it.
-  CommandWorker& worker = waits_on_print_system(request.cmd) ? *listings_ : *commands_;
-  worker.post(ticket.host_run, [this, request, sender = std::move(sender)] {
-    router_->handle(request.label, request.cmd, InvokePayload{request.args}, InvokeReply(sender));
-  });
+  if (waits_on_print_system(request.cmd)) {
+    listings_->ask(ticket.host_run, [this, request](const SharedRunWorker::Answer& answer) { route(request, answer); },
+                   std::move(answer));
+    return;
+  }
+  commands_->post(ticket.host_run, outlives_its_page(request.cmd),
+                  [this, request, answer = std::move(answer)]() mutable { route(std::move(request), answer); });
+}
+
+void QtShell::route(hp::PageRequest request, const SharedRunWorker::Answer& answer) {
+  std::optional<std::pair<bool, std::string>> result;
+  {
+    const InvokePayload payload{std::move(request.args)};
+    router_->handle(request.label, request.cmd, payload,
+                    InvokeReply([&](bool ok, std::string json_text) { result.emplace(ok, std::move(json_text)); }));
+  }
+  // The arguments are freed before the answer goes: once the last answer is sent, the heap is
+  // handed back, and a large request must not be kept from it.
+  if (result) answer(result->first, result->second);
 }
 
 void QtShell::on_later_start(const std::vector<std::string>& args) {
+  if (exiting_) return;
   // The tray's way back to the window: shows it, or builds it again after a hide to the tray.
   if (asks_for_main_window(args)) show_main_window(*this);
 }
@@ -255,14 +281,37 @@ void QtShell::raise_exit_request(std::optional<int> code) {
 
 void QtShell::clean_up_and_exit(int code) {
   exiting_ = true;
+  // A lister waiting on a hung print system would outlive the program by minutes.
+  stop_printer_listings();
+  if (tray_) tray_->remove();
+  make_the_changes_asked_for();
   RunEvent exit{RunEvent::Kind::Exit, std::nullopt, false};
   if (run_handler_) run_handler_(*this, exit);
   windows_->end_host(kHostQuitWaitMs);
-  if (tray_) tray_->remove();
   std::fflush(stdout);
   std::fflush(stderr);
   // No static destructor may run under a thread that is still working.
   std::_Exit(code);
+}
+
+void QtShell::make_the_changes_asked_for() {
+  commands_->drop_reads(std::nullopt);
+  // The event loop goes on meanwhile: a command may wait for it (the tray's tooltip, say).
+  QEventLoop loop;
+  QPointer<QEventLoop> waiting(&loop);
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  commands_->post(0, /*outlives_page=*/true, [waiting, done] {
+    done->store(true);
+    post_to_main_thread([waiting] {
+      if (waiting) waiting->quit();
+    });
+  });
+  QTimer::singleShot(kQuitChangesWaitMs, &loop, &QEventLoop::quit);
+  loop.exec();
+  if (!done->load()) {
+    print_stderr("[Shell] the changes the pages asked for were not all made within " +
+                 std::to_string(kQuitChangesWaitMs) + " ms; the program ends without them");
+  }
 }
 
 }  // namespace tavelin::qt

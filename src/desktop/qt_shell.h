@@ -12,6 +12,7 @@
 #include "pages/event_subscriptions.h"
 #include "pages/page_router.h"
 #include "desktop/command_worker.h"
+#include "desktop/shared_run_worker.h"
 #include "desktop/single_instance.h"
 #include "desktop/tray_icon.h"
 #include "desktop/window_manager.h"
@@ -77,9 +78,13 @@ class QtShell final : public Shell {
  private:
   void on_ready();
   void on_page_request(const host_protocol::PageRequest& request, RequestTicket ticket);
+  // Runs a page's request, which it consumes, and answers it.
+  void route(host_protocol::PageRequest request, const SharedRunWorker::Answer& answer);
   void on_later_start(const std::vector<std::string>& args);
   void raise_exit_request(std::optional<int> code);
   [[noreturn]] void clean_up_and_exit(int code);
+  // At the end: the changes the pages asked for that have not been made yet are made now.
+  void make_the_changes_asked_for();
   void write_line(std::FILE* stream, std::string_view line);
 
   ShellParts parts_;
@@ -90,8 +95,9 @@ class QtShell final : public Shell {
   EventSubscriptions subscriptions_;
   std::unique_ptr<PageRouter> router_;
   std::unique_ptr<CommandWorker> commands_;
-  // The printer listings, apart: one that waits on a hung print system holds up no other request.
-  std::unique_ptr<CommandWorker> listings_;
+  // The printer listings, apart: one that waits on a hung print system holds up no other request,
+  // and those asked while it waits share its answer.
+  std::unique_ptr<SharedRunWorker> listings_;
   AppBuilder::RunEventHandler run_handler_;
   bool exiting_ = false;
   std::mutex output_mutex_;

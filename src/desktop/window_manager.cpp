@@ -153,7 +153,7 @@ void WindowManager::send(const hp::ProgramMessage& message) {
 
 void WindowManager::answer(const RequestTicket& ticket, const hp::Reply& reply) {
   // The answer to a request of a host that is gone would reach a new page under the same label.
-  if (host_ && ticket.host_run == host_run_) host_->answer(reply, ticket.bytes);
+  if (host_ && ticket.host_run == host_run_) host_->answer(ticket.request, reply);
 }
 
 void WindowManager::end_host(int milliseconds) {
@@ -182,19 +182,19 @@ HostProcess& WindowManager::host() {
   if (!host_) {
     ++host_run_;
     host_ = new HostProcess(host_program_, hello_,
-                            {[this](const hp::HostMessage& message, std::size_t line_bytes) {
-                               on_host_message(message, line_bytes);
+                            {[this](const hp::HostMessage& message, std::uint64_t request) {
+                               on_host_message(message, request);
                              },
                              [this](const std::string& reason) { on_host_lost(reason); }});
   }
   return *host_;
 }
 
-void WindowManager::on_host_message(const hp::HostMessage& message, std::size_t line_bytes) {
+void WindowManager::on_host_message(const hp::HostMessage& message, std::uint64_t number) {
   if (const auto* report = std::get_if<hp::WindowReport>(&message)) {
     on_report(*report);
   } else if (const auto* request = std::get_if<hp::PageRequest>(&message)) {
-    const RequestTicket ticket{host_run_, line_bytes};
+    const RequestTicket ticket{host_run_, number};
     if (is_current(request->label, request->instance)) {
       callbacks_.on_page_request(*request, ticket);
     } else {

@@ -22,10 +22,10 @@
 namespace tavelin::qt {
 
 // Goes with a page request to its answer: the run of the host that sent it, so that the answer
-// reaches that run and no later one, and the length of its line, for that run's backlog.
+// reaches that run and no later one, and the request's number in that run.
 struct RequestTicket {
   std::uint64_t host_run = 0;
-  std::size_t bytes = 0;
+  std::uint64_t request = 0;
 };
 
 // The program's windows by label: their definitions and last reported state, and the window
@@ -85,7 +85,7 @@ class WindowManager : public QObject {
   void remove(const std::string& label, bool by_request);
   void create_in_host(const std::string& label, bool visible);
   HostProcess& host();
-  void on_host_message(const host_protocol::HostMessage& message, std::size_t line_bytes);
+  void on_host_message(const host_protocol::HostMessage& message, std::uint64_t request);
   void on_report(const host_protocol::WindowReport& report);
   void on_host_lost(const std::string& reason);
   void retire_host();

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "commands/dispatch.h"
 #include "pages/autostart_module.h"
 #include "pages/event_module.h"
 #include "pages/path_module.h"
@@ -68,6 +69,11 @@ void PageRouter::route_to_module(std::string_view label, std::string_view comman
 PageModule* PageRouter::find_module(std::string_view name) const {
   const auto found = modules_.find(name);
   return found == modules_.end() ? nullptr : found->second.get();
+}
+
+bool outlives_its_page(std::string_view command) {
+  if (!is_plugin_command(command)) return changes_what_the_user_keeps(command);
+  return command == "plugin:autostart|enable" || command == "plugin:autostart|disable";
 }
 
 }  // namespace tavelin

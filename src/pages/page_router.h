@@ -43,4 +43,10 @@ class PageRouter {
   std::map<std::string, std::unique_ptr<PageModule>, std::less<>> modules_;
 };
 
+// Whether a page's request is carried out even when its page is gone before its turn comes (the
+// window closed, the window host lost): a change the user asked for (a setting, the schedule,
+// start with login, a print) is made all the same; a request that only reads, or that acts on
+// the page's own windows and events, is not worth making for a page that is gone.
+bool outlives_its_page(std::string_view command);
+
 }  // namespace tavelin

@@ -18,9 +18,11 @@ function answerTo(page, id) {
       // Not escaped: the lone surrogate itself goes through the web channel.
       surrogate: () => '{"id":"surrogate","cmd":"plugin:path|join","args":{"paths":["a\ud800"]}}',
       large: () => `{"id":"large","cmd":"list_printers","args":"${'y'.repeat(17 * 1024 * 1024)}"}`,
-      // Just under 8 MiB of numbers that the host writes as "1000000000.0".
-      grown: () => `{"id":"grown","cmd":"list_printers","args":[${Array(2097000).fill('1E9').join(',')}]}`,
-      deep: () => `{"id":"deep","cmd":"list_printers","args":${'['.repeat(80000)}${']'.repeat(80000)}}`,
+      // 16.5 MB, which the program once read into a tree of 1.8 GiB.
+      empty: () => `{"id":"empty","cmd":"get_scheduler_config","args":[${Array(5500000).fill('{}').join(',')}]}`,
+      // Under a mebibyte, but a hundred times that as a tree.
+      many: () => `{"id":"many","cmd":"get_scheduler_config","args":[${Array(300000).fill('{}').join(',')}]}`,
+      deep: () => `{"id":"deep","cmd":"list_printers","args":${'['.repeat(300)}${']'.repeat(300)}}`,
     };
     if (!window.__answersById) {
       window.__answersById = new Map();
@@ -47,6 +49,10 @@ function peakMemory(pid) {
   } catch {
     return 'gone';
   }
+}
+
+function peakMiB(pid) {
+  return Math.round(Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmHWM:\s*(\d+) kB/)[1]) / 1024);
 }
 
 function residentMiB(pid) {
@@ -104,17 +110,22 @@ describe('the window host and what a page sends', () => {
   });
 
   const refused = [
-    { id: 'large', what: 'a text longer than the channel carries', error: /^request too large: \d+ bytes, at most 16777216$/ },
-    { id: 'grown', what: 'a text of 8 MiB that the host would write as 27 MB', error: /^request too large: 2\d{7} bytes, at most 16777216$/ },
-    { id: 'deep', what: 'a text nested 80,000 levels deep', error: /^request nested too deeply: more than 256 levels$/ },
+    { id: 'large', what: 'a text longer than the channel carries', error: /^request too large: \d+ bytes, at most 1048576$/ },
+    { id: 'empty', what: '5.5 million empty objects', error: /^request too large: 16500052 bytes, at most 1048576$/ },
+    { id: 'many', what: '300,000 empty objects, under a mebibyte', error: /^request too large: more than 1000 values$/ },
+    { id: 'deep', what: 'a text nested 300 levels deep', error: /^request nested too deeply: more than 256 levels$/ },
   ];
   for (const c of refused) {
-    test(`${c.what} is refused with an answer, and nothing else happens`, { timeout: 60000 }, async () => {
+    test(`${c.what} is refused with an answer, and nothing else happens`, { timeout: 60000 }, async (t) => {
+      const peak = peakMiB(run.pid);
       const answer = await answerTo(main, c.id);
       assert.equal(answer.ok, false, JSON.stringify(answer).slice(0, 200));
       assert.match(answer.value, c.error);
       assert.deepEqual(await windowLabels(main), ['main']);
       assert.doesNotMatch(run.stderr, /the window host is gone/);
+      // The request never became a tree in the program: its peak stays where it was.
+      t.diagnostic(`peak memory of the program: ${peak} -> ${peakMiB(run.pid)} MiB`);
+      assert.ok(peakMiB(run.pid) - peak < 16, `the program's peak grew from ${peak} to ${peakMiB(run.pid)} MiB`);
     });
   }
 });
@@ -216,7 +227,7 @@ describe('a window host that misbehaves', () => {
   const floods = [
     { plan: 'flood', what: 'more listings than the backlog holds', sent: 5000, held: 1024,
       refusal: /^request refused: 1024 requests are waiting for their answers$/ },
-    { plan: 'heavy', what: 'more bytes of listings than the backlog holds', sent: 5, held: 4,
+    { plan: 'heavy', what: 'more bytes of listings than the backlog holds', sent: 70, held: 64,
       refusal: /^request refused: the requests waiting for their answers would pass 67108864 bytes$/ },
   ];
   for (const c of floods) {
@@ -255,7 +266,7 @@ describe('a window host that misbehaves', () => {
       if (n < RUNS) assert.equal(await launch('runs', env).exited, 0);
     }
     t.diagnostic(`resident memory of the program after each run (MiB): ${resident.join(', ')}`);
-    // Each run left 48 MiB of requests behind; the program keeps none of them.
+    // Each run left 40 MiB of requests behind; the program keeps none of them.
     assert.ok(resident.at(-1) - resident[0] < 64, `the program grew from ${resident[0]} to ${resident.at(-1)} MiB`);
 
     // A new run's listing waits for the one listing running, not for what the runs before asked.
@@ -267,7 +278,10 @@ describe('a window host that misbehaves', () => {
   });
 
   const dropped = [
-    { plan: 'deep', what: 'a request nested 90,000 levels deep', reason: /unreadable \(.*nested too deeply/ },
+    { plan: 'deep', what: 'a request nested 300 levels deep', reason: /unreadable \(.*nested too deeply/ },
+    { plan: 'many', what: 'a request of more values than a page may send', reason: /unreadable \(.*more than \d+ values/ },
+    { plan: 'long', what: 'a request longer than a page may send',
+      reason: /unreadable \(a line of \d+ bytes\)|a line that never ends/ },
     { plan: 'deaf', what: 'a host that never reads its answers', reason: /does not read what the program sends/ },
     { plan: 'deafFlood', what: 'a host that asks past the backlog and never reads the refusals',
       reason: /does not read what the program sends/,

@@ -9,7 +9,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 const MiB = 1024 * 1024;
 // Arguments that make a request line of nearly the most the program reads.
-const nearlyALine = () => 'x'.repeat(16 * MiB - 200);
+const nearlyALine = () => 'x'.repeat(MiB - 200);
 
 async function send(message) {
   const line = `${typeof message === 'string' ? message : JSON.stringify(message)}\n`;
@@ -70,11 +70,17 @@ const plans = {
     await send(request('', 3, 'list_printers'));
     await send(request('main', 4, 'plugin:window|get_all_windows'));
   },
-  // One request nested far deeper than any command needs.
+  // What a real host refuses to pass on: a request nested deeper than any command needs, one of
+  // more values than a page may send, and one longer than a page may send.
   async deep() {
-    const depth = 90000;
-    await built('main');
+    const depth = 300;
     await send(`{"type":"request","label":"main","instance":${instances.get('main')},"id":1,"cmd":"list_printers","args":${'['.repeat(depth)}${']'.repeat(depth)}}`);
+  },
+  async many() {
+    await send(request('main', 1, 'list_printers', Array(100000).fill(0)));
+  },
+  async long() {
+    await send(request('main', 1, 'list_printers', 'x'.repeat(2 * MiB)));
   },
   // Listings as fast as the pipe takes them, while the print system keeps them waiting; what the
   // program answers is noted.
@@ -86,7 +92,7 @@ const plans = {
   async heavy() {
     logLines();
     const large = nearlyALine();
-    for (let id = 1; id <= 5; id += 1) await send(request('main', id, 'list_printers', large));
+    for (let id = 1; id <= 70; id += 1) await send(request('main', id, 'list_printers', large));
   },
   // Listings as in flood, far past what the refusals of the program add up to, none of which is
   // read.
@@ -107,7 +113,7 @@ const plans = {
     logLines();
     await send(request('main', 2, 'list_printers'));
   },
-  // One run of many: a listing that waits for the print system and three more of nearly the
+  // One run of many: a listing that waits for the print system and forty more of nearly the
   // largest line each, then an end once the program has read them all (the answer to a window it
   // does not know comes after them). The run after FAKE_HOST_LOG.last appears asks for the
   // schedule and a listing instead, notes what it is sent, and stays.
@@ -120,16 +126,16 @@ const plans = {
     }
     await send(request('main', 1, 'list_printers'));
     const large = nearlyALine();
-    for (let id = 2; id <= 4; id += 1) await send(request('main', id, 'list_printers', large));
-    const read = answered(5);
-    await send(request('ghost', 5, 'list_printers'));
+    for (let id = 2; id <= 41; id += 1) await send(request('main', id, 'list_printers', large));
+    const read = answered(42);
+    await send(request('ghost', 42, 'list_printers'));
     await read;
     process.exit(0);
   },
-  // Requests with answers of a mebibyte each, none of them read.
+  // Requests with answers of nearly a mebibyte each, none of them read.
   async deaf() {
     stopReading();
-    const path = 'a'.repeat(MiB);
+    const path = nearlyALine();
     for (let id = 1; id <= 200; id += 1) await send(request('main', id, 'plugin:path|join', { paths: [path] }));
   },
 };

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,6 +131,102 @@ TEST(WindowManagerInstances, ReportsAboutAnOldWindowLeaveItsSuccessorAlone) {
   // no longer has.
   EXPECT_EQ(sent, (std::vector<std::string>{"hello", "create main", "create settings", "destroy main", "create main",
                                             "reply main 1 refused"}));
+}
+
+// The replies the host got, each as "label id ok" or "label id refused: <error>".
+std::vector<std::string> replies(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const std::string& line : received(folder)) {
+    auto message = hp::parse_program_message(line);
+    const auto* reply = message ? std::get_if<hp::Reply>(&*message) : nullptr;
+    if (!reply) continue;
+    found.push_back(reply->label + " " + reply->id.dump() +
+                    (reply->ok ? " ok" : " refused: " + reply->value.get<std::string>()));
+  }
+  return found;
+}
+
+std::string request_line(const std::string& label, int instance, int id) {
+  return R"({"type":"request","label":")" + label + R"(","id":)" + std::to_string(id) +
+         R"(,"cmd":"c","args":{},"instance":)" + std::to_string(instance) + "}";
+}
+
+// The requests a window manager was handed, by window and id, to be answered when a test says.
+struct Asked {
+  std::map<std::string, RequestTicket> tickets;
+  std::map<std::string, hp::PageRequest> requests;
+
+  WindowManager::Callbacks callbacks() {
+    return {[this](const hp::PageRequest& request, RequestTicket ticket) {
+              const std::string key = request.label + " " + request.id.dump();
+              tickets[key] = ticket;
+              requests[key] = request;
+            },
+            [](const std::string&) {}, [] {}, [](std::uint64_t) {}};
+  }
+
+  void answer(WindowManager& windows, const std::string& key, hp::Json value) {
+    const hp::PageRequest& request = requests.at(key);
+    windows.answer(tickets.at(key), hp::Reply{request.label, request.id, true, std::move(value), request.instance});
+  }
+};
+
+// A page applies its answers in the order they come; so they come in the order it asked, however
+// the commands behind them end: a printer list that takes long must not arrive after the stored
+// schedule asked for after it. Each page waits only for its own earlier requests.
+TEST(WindowManagerAnswers, EachPageGetsItsAnswersInTheOrderItAsked) {
+  tavelin::testing::TempDir folder;
+  const fs::path host = scripted_host(folder.path(), {
+      R"({"type":"hello","version":1})",
+      request_line("main", 1, 1),
+      request_line("main", 1, 2),
+      request_line("settings", 2, 1),
+      request_line("main", 1, 3),
+  });
+  Asked asked;
+  WindowManager windows(QString::fromStdString(host.string()), hp::ProgramHello{}, asked.callbacks());
+  ASSERT_TRUE(windows.build(window("main", "index.html")).has_value());
+  ASSERT_TRUE(windows.build(window("settings", "settings.html")).has_value());
+  ASSERT_TRUE(run_until([&] { return asked.tickets.size() == 4; }));
+
+  asked.answer(windows, "main 2", "second");
+  asked.answer(windows, "settings 1", "its own");
+  ASSERT_TRUE(run_until([&] { return replies(folder.path()).size() == 1; }));
+  settle();
+  EXPECT_EQ(replies(folder.path()), std::vector<std::string>{"settings 1 ok"}) << "an answer overtook an earlier one";
+
+  // Too long for the channel: the page is answered all the same, with an error, in its turn.
+  asked.answer(windows, "main 3", std::string(hp::kMaxLineBytes, 'y'));
+  asked.answer(windows, "main 1", "first");
+  ASSERT_TRUE(run_until([&] { return replies(folder.path()).size() == 4; }));
+  EXPECT_EQ(replies(folder.path()),
+            (std::vector<std::string>{"settings 1 ok", "main 1 ok", "main 2 ok",
+                                      "main 3 refused: answer too large: 16777288 bytes, at most 16777216"}));
+}
+
+// Answers that wait for an earlier one are held, but not without bound: a page that asks much
+// behind a listing that waits on a hung print system cannot make the program hold gigabytes.
+TEST(WindowManagerAnswers, AnswersHeldForAnEarlierOneAreBoundedInBytes) {
+  tavelin::testing::TempDir folder;
+  std::vector<std::string> lines{R"({"type":"hello","version":1})"};
+  for (int id = 1; id <= 6; ++id) lines.push_back(request_line("main", 1, id));
+  const fs::path host = scripted_host(folder.path(), lines);
+  Asked asked;
+  WindowManager windows(QString::fromStdString(host.string()), hp::ProgramHello{}, asked.callbacks());
+  ASSERT_TRUE(windows.build(window("main", "index.html")).has_value());
+  ASSERT_TRUE(run_until([&] { return asked.tickets.size() == 6; }));
+
+  // Five answers of 15 MiB each behind the first: the fifth would take the held ones past 64 MiB.
+  for (int id = 2; id <= 6; ++id) asked.answer(windows, "main " + std::to_string(id), std::string(15u << 20, 'y'));
+  asked.answer(windows, "main 1", "first");
+  // The four held answers that fit, then the hello, the window and the six answers as lines.
+  const fs::path file = folder.path() / "received.txt";
+  ASSERT_TRUE(run_until([&] { return fs::exists(file) && fs::file_size(file) > (60u << 20); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(run_until([&] { return received(folder.path()).size() == 8; }));
+  EXPECT_EQ(replies(folder.path()),
+            (std::vector<std::string>{
+                "main 1 ok", "main 2 ok", "main 3 ok", "main 4 ok", "main 5 ok",
+                "main 6 refused: answer refused: the answers waiting for earlier ones would pass 67108864 bytes"}));
 }
 
 // At quit the program gives its host a moment to end after its input is closed; a host that is

@@ -14,6 +14,13 @@ const std::string kProgramHello = R"({"type":"hello","version":1,"storage_folder
 
 std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
+// An array of `count` values, itself one of them.
+std::string values(std::size_t count) {
+  std::string array = "[";
+  for (std::size_t i = 1; i < count; ++i) array += i == 1 ? "0" : ",0";
+  return array + "]";
+}
+
 std::string request_with_args(const std::string& args) {
   return R"({"type":"request","label":"main","instance":4,"id":1,"cmd":"x","args":)" + args + "}";
 }
@@ -52,7 +59,11 @@ TEST(HostProtocolReader, ReadsTheHostsMessagesAndRefusesGarbage) {
       {"request with a negative instance", R"({"type":"request","label":"main","instance":-1,"id":1,"cmd":"x"})", ReadError::Kind::Garbage},
       {"state field of the wrong type", R"({"type":"window","label":"main","instance":4,"kind":"moved","state":{"minimized":0,"visible":true,"focused":true}})", ReadError::Kind::Garbage},
       {"a second hello", kHostHello, ReadError::Kind::Garbage},
-      {"too long", std::string(kMaxLineBytes + 1, ' '), ReadError::Kind::Garbage},
+      // A host passes on no request longer, or of more values, than a page may send.
+      {"request as long as a page's may be", request_with_args('"' + std::string(kMaxRequestBytes - 100, 'y') + '"'), {}},
+      {"longer than a request may be", request_with_args('"' + std::string(kMaxRequestBytes, 'y') + '"'), ReadError::Kind::Garbage},
+      {"request of as many values as a page's may have", request_with_args(values(kMaxRequestValues)), {}},
+      {"request of 100,000 values", request_with_args(values(100'000)), ReadError::Kind::Garbage},
   };
   for (const Case& c : cases) {
     HostReader reader;
@@ -104,6 +115,10 @@ TEST(HostProtocolReader, ReadsTheProgramsMessagesAndRefusesGarbage) {
       {"show without label", R"({"type":"show"})", ReadError::Kind::Garbage},
       {"hello icon too short", R"({"type":"hello","version":1,"storage_folder":"/d","icon":{"width":2,"height":2,"rgba":[1]}})", ReadError::Kind::Garbage},
       {"an operation the host does not know", R"({"type":"maximize","label":"main"})", ReadError::Kind::UnknownType},
+      // The program's answers carry more than a page may ask: a long list of printers, say.
+      {"reply of 100,000 values", R"({"type":"reply","label":"main","instance":4,"id":3,"ok":true,"value":)" + values(100'000) + "}", {}},
+      {"reply of 8 MiB", R"({"type":"reply","label":"main","instance":4,"id":3,"ok":true,"value":")" + std::string(8u << 20, 'y') + "\"}", {}},
+      {"longer than a line", std::string(kMaxLineBytes + 1, ' '), ReadError::Kind::Garbage},
   };
   for (const Case& c : cases) {
     ProgramReader reader;

@@ -61,27 +61,37 @@ TEST(PageText, ALoneSurrogateArrivesAsTheReplacementCharacter) {
   }
 }
 
-TEST(PageText, RefusesWhatTheChannelCannotCarryWithAnAnswer) {
+// A text of `count` empty objects as the args, each three bytes ("{},") that the program would
+// hold as a value of its own.
+std::string empty_objects(std::size_t count) {
+  std::string args = "[";
+  for (std::size_t i = 0; i < count; ++i) args += i == 0 ? "{}" : ",{}";
+  return args + "]";
+}
+
+TEST(PageText, RefusesWhatNoPageSendsWithAnAnswerBeforeReadingIt) {
   struct Case {
     std::string name;
     std::string text;
     std::optional<std::string> error;  // none: passed on
+    Json id = 1;
   };
   const std::string too_deep = "request nested too deeply: more than 256 levels";
-  // Numbers that JSON.stringify never writes but a page's script can: each "1E9," of the text
-  // becomes "1000000000.0," in the line, 27 MB from 8 MiB.
-  std::string grown = R"({"id":"g","cmd":"c","args":[1E9)";
-  for (std::size_t i = 1; i < 2'000'000; ++i) grown += ",1E9";
-  grown += "]}";
-  // The object of the request is the first level.
+  const std::string too_many = "request too large: more than 1000 values";
+  // The request's own object, its id, its command and its args are four of its values.
+  const std::size_t elements_at_bound = kMaxRequestValues - 4;
   const std::vector<Case> cases = {
       {"at the nesting bound", text_with_args(nested(kMaxDepth - 1)), std::nullopt},
       {"one level deeper", text_with_args(nested(kMaxDepth)), too_deep},
-      {"80,000 levels deep", text_with_args(nested(80'000)), too_deep},
-      {"deep, with its id after the args", R"({"cmd":"c","args":)" + nested(80'000) + R"(,"id":1})", too_deep},
-      {"8 MiB of numbers grown past the line", grown, "request too large: 26000074 bytes, at most 16777216"},
-      {"a text longer than a line", text_with_args('"' + std::string(kMaxLineBytes, 'y') + '"'),
-       "request too large: 16777259 bytes, at most 16777216"},
+      {"as many values as the bound", text_with_args(empty_objects(elements_at_bound)), std::nullopt},
+      {"one value more", text_with_args(empty_objects(elements_at_bound + 1)), too_many},
+      {"300,000 empty objects, well under the byte bound", text_with_args(empty_objects(300'000)), too_many},
+      {"80,000 levels deep, with its id after the args", R"({"cmd":"c","args":)" + nested(80'000) + R"(,"id":"late"})",
+       too_many, "late"},
+      {"5.5 million empty objects", text_with_args(empty_objects(5'500'000)),
+       "request too large: 16500042 bytes, at most 1048576"},
+      {"a long text, with its id after the args", R"({"cmd":"c","args":")" + std::string(kMaxRequestBytes, 'y') + R"(","id":2})",
+       "request too large: 1048604 bytes, at most 1048576", 2},
   };
   for (const Case& c : cases) {
     auto line = request_line("main", 4, c.text);
@@ -91,21 +101,24 @@ TEST(PageText, RefusesWhatTheChannelCannotCarryWithAnAnswer) {
     }
     ASSERT_FALSE(line.has_value()) << c.name;
     EXPECT_EQ(line.error().error, *c.error) << c.name;
-    EXPECT_EQ(line.error().id, c.text == grown ? Json("g") : Json(1)) << c.name;
+    EXPECT_EQ(line.error().id, c.id) << c.name;
   }
 }
 
-// The limit is on the line as written, whatever the text's own length.
+// The limit is on the line as written, which holds more than the page's text.
 TEST(PageText, ALineOfExactlyTheLimitPassesAndOneByteMoreIsRefused) {
   const std::size_t overhead = request_line("main", 4, text_with_args(R"("")"))->size();
-  const std::string fits = text_with_args('"' + std::string(kMaxLineBytes - overhead, 'y') + '"');
+  const std::string fits = text_with_args('"' + std::string(kMaxRequestBytes - overhead, 'y') + '"');
   auto at_limit = request_line("main", 4, fits);
   ASSERT_TRUE(at_limit.has_value());
-  EXPECT_EQ(at_limit->size(), kMaxLineBytes);
+  EXPECT_EQ(at_limit->size(), kMaxRequestBytes);
 
-  auto over = request_line("main", 4, text_with_args('"' + std::string(kMaxLineBytes - overhead + 1, 'y') + '"'));
+  const std::string one_more = text_with_args('"' + std::string(kMaxRequestBytes - overhead + 1, 'y') + '"');
+  ASSERT_LE(one_more.size(), kMaxRequestBytes) << "the text itself must pass";
+  auto over = request_line("main", 4, one_more);
   ASSERT_FALSE(over.has_value());
   EXPECT_EQ(over.error().id, Json(1));
+  EXPECT_EQ(over.error().error, "request too large: 1048577 bytes, at most 1048576");
 }
 
 TEST(PageText, TextsWithoutAnIdAreRefusedWithNothingToAnswer) {
