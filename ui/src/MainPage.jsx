@@ -62,6 +62,11 @@ export default function MainPage() {
   const [status, setStatus] = useState('');
   const [printing, setPrinting] = useState(false);
   const [initialLoading, setInitialLoading] = useState(true);
+  // The page's loads run: at mount, and again after each language change. A running schedule is
+  // not sent meanwhile: a printer list that lacks the stored printer would replace it, and be sent,
+  // just before the stored schedule that comes right after the list puts it back.
+  const [loadsRunning, setLoadsRunning] = useState(true);
+  const loadRun = useRef(0);
   const [lastPrint, setLastPrint] = useState(null);
   const printWaitTimer = useRef(null);
   const documentPath = selectedDocument ? `resources/${selectedDocument}` : '';
@@ -69,7 +74,7 @@ export default function MainPage() {
   const schedule = useScheduleEditor({
     t,
     language: i18n.language,
-    initialLoading,
+    loadsRunning,
     setStatus,
     selectedPrinter,
     selectedDocument,
@@ -115,9 +120,12 @@ export default function MainPage() {
 
   // initialLoad: the four loads are outstanding together; it runs again after a language change.
   useEffect(() => {
-    Promise.all([loadPrinters(), loadDocuments(), loadLastPrint(), loadSchedulerConfig()]).then(
-      () => setInitialLoading(false),
-    );
+    const run = ++loadRun.current;
+    setLoadsRunning(true);
+    Promise.all([loadPrinters(), loadDocuments(), loadLastPrint(), loadSchedulerConfig()]).then(() => {
+      setInitialLoading(false);
+      if (loadRun.current === run) setLoadsRunning(false);
+    });
     invokeCommand('set_language', { lang: i18n.language }).catch((error) =>
       console.error('Failed to sync language to backend:', error),
     );

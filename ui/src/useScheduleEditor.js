@@ -19,7 +19,7 @@ function storeAutoStart(autoStart) {
 }
 
 export function useScheduleEditor(page) {
-  const { t, language, initialLoading, setStatus } = page;
+  const { t, language, loadsRunning, setStatus } = page;
   const { selectedPrinter, selectedDocument, setSelectedPrinter, setSelectedDocument } = page;
   const [printTime, setPrintTime] = useState(DEFAULT_PRINT_TIME);
   const [weekdays, setWeekdays] = useState([...DEFAULT_WEEKDAYS]);
@@ -101,16 +101,17 @@ export function useScheduleEditor(page) {
     });
 
   // liveScheduleSync: the text is recorded before the push, so a render while the push is on its
-  // way does not send the same values twice, and a failed push is not repeated.
+  // way does not send the same values twice, and a failed push is not repeated. Nothing goes while
+  // the page's loads run: what they apply one after another is sent once they are all done.
   useEffect(() => {
-    if (!schedulerActive || initialLoading || !selectedPrinter || !selectedDocument) return;
+    if (!schedulerActive || loadsRunning || !selectedPrinter || !selectedDocument) return;
     const values = editorValues();
     const form = syncForm(values);
     if (form === lastSyncedConfig.current) return;
     lastSyncedConfig.current = form;
     pushSchedulerConfig(values);
     // The page language is an input although unread: a change of it must be able to push.
-  }, [initialLoading, schedulerActive, printTime, selectedPrinter, selectedDocument, weekdays, language]);
+  }, [loadsRunning, schedulerActive, printTime, selectedPrinter, selectedDocument, weekdays, language]);
 
   const onSettingsSync = useCallback(
     (payload) => {

@@ -331,3 +331,24 @@ test('a language change loads the stored schedule again over edits not yet start
     await eventually(async () => (await timeField(page).inputValue()) === '08:15', 'the stored time');
     assert.deepEqual(await dayFlags(page), MON_WED);
   }));
+
+// The page's loads after a language change apply the printer list before the stored schedule,
+// as they were asked. A list that lacks the stored printer replaces it for a moment; the stored
+// schedule puts it back. A running schedule must send neither.
+test('a language change while running sends nothing when the list lacks the stored printer', () =>
+  withMain(
+    async ({ page, broker }) => {
+      const printerChoice = page.locator('.printer-select select');
+      assert.equal(await printerChoice.inputValue(), 'Sleeping Printer');
+      const stored = deferred();
+      broker.on('get_scheduler_config', () => stored.promise);
+      await switchLanguageFromOtherWindow(page, 'zh');
+      await eventually(async () => (await statusOf(page)) === '已加载 1 台打印机', 'the list applied again');
+      await settle();
+      stored.resolve(runningSchedule({ printer: 'Sleeping Printer' }));
+      await eventually(async () => (await printerChoice.inputValue()) === 'Sleeping Printer', 'the stored printer');
+      await settle();
+      assert.deepEqual(broker.callsOf('update_scheduler_config'), []);
+    },
+    { setup: (b) => b.on('get_scheduler_config', () => runningSchedule({ printer: 'Sleeping Printer' })) },
+  ));
