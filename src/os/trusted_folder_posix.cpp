@@ -15,26 +15,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Passing through a folder needs only the right to search it, not to list it (a parent of the
+// homes is often 0711): a path descriptor reads nothing, yet it can be looked at and the *at calls
+// work relative to it.
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // As the system's own path lookup allows.
 constexpr int kLinksAtMost = 40;
 constexpr char kNothingPrivate[] = ", so nothing private can be kept under it";
 
 bool others_can_write(const struct stat& info) { return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
+// Root can change anything anyway.
+bool trusted_owner(uid_t owner) { return owner == ::geteuid() || owner == 0; }
+
 // A folder reached on the way. In a folder others can write, the sticky bit stops them from
-// renaming or removing only what is not theirs, so what lies in it must be this user's own.
+// renaming or removing only what is not theirs, so what lies in it must be this user's or root's.
 struct Reached {
   FileHandle folder;
   fs::path path;
-  bool only_own_inside = false;
+  bool only_trusted_inside = false;
 };
 
-Result<Reached> check_folder(FileHandle folder, const fs::path& path, bool must_be_own) {
+Result<Reached> check_folder(FileHandle folder, const fs::path& path) {
   struct stat info {};
   if (::fstat(folder.get(), &info) != 0) return failure(os_error_about("cannot read " + path.string(), errno));
-  const bool owner_trusted = info.st_uid == ::geteuid() || (!must_be_own && info.st_uid == 0);
-  if (!owner_trusted) return failure(path.string() + " belongs to another user" + kNothingPrivate);
+  if (!trusted_owner(info.st_uid)) return failure(path.string() + " belongs to another user" + kNothingPrivate);
   if (others_can_write(info) && (info.st_mode & S_ISVTX) == 0) {
     return failure(path.string() + " can be written by other users" + kNothingPrivate);
   }
@@ -44,7 +49,7 @@ Result<Reached> check_folder(FileHandle folder, const fs::path& path, bool must_
 Result<Reached> open_root() {
   FileHandle root(::open("/", kFolderFlags));
   if (!root.valid()) return failure(os_error_about("cannot open /", errno));
-  return check_folder(std::move(root), "/", false);
+  return check_folder(std::move(root), "/");
 }
 
 Result<fs::path> read_link(const Reached& here, const std::string& name) {
@@ -54,7 +59,7 @@ Result<fs::path> read_link(const Reached& here, const std::string& name) {
     return failure(os_error_about("cannot read " + path.string(), errno));
   }
   if (!S_ISLNK(info.st_mode)) return failure(path.string() + " is not a folder");
-  if (here.only_own_inside && info.st_uid != ::geteuid()) {
+  if (here.only_trusted_inside && !trusted_owner(info.st_uid)) {
     return failure(path.string() + " is a link that another user can change" + kNothingPrivate);
   }
   std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
@@ -94,12 +99,10 @@ Result<FileHandle> open_trusted_folder(const fs::path& folder, bool make_missing
     const std::string name = pending.front();
     pending.pop_front();
     if (name.empty() || name == ".") continue;
-    // A folder's parent is no entry of it that others could rename.
-    const bool up = name == "..";
-    const auto path = up ? here->path.parent_path() : here->path / name;
+    const auto path = name == ".." ? here->path.parent_path() : here->path / name;
     FileHandle next = open_or_make(*here, name, make_missing);
     if (next.valid()) {
-      here = check_folder(std::move(next), path, !up && here->only_own_inside);
+      here = check_folder(std::move(next), path);
       continue;
     }
     // O_NOFOLLOW answers a link with ELOOP, O_DIRECTORY anything else but a folder with ENOTDIR.

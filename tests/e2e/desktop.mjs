@@ -133,9 +133,13 @@ export class Desktop {
     return helper;
   }
 
-  /** Starts the program as a user would; `env` adds to or replaces the desktop's variables. */
-  launch(args = [], env = {}) {
-    const child = spawn(program, args, { env: { ...this.env(), ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  /**
+   * Starts the program as a user would; `env` adds to or replaces the desktop's variables.
+   * `user`: the id of the user (and of their group) it runs as, where root would go anywhere.
+   */
+  launch(args = [], env = {}, { user } = {}) {
+    const as = user === undefined ? {} : { uid: user, gid: user };
+    const child = spawn(program, args, { env: { ...this.env(), ...env }, stdio: ['ignore', 'pipe', 'pipe'], ...as });
     const run = new Program(child);
     this.programs.push(run);
     return run;

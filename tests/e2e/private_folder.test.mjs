@@ -1,12 +1,13 @@
 // Without a runtime folder, the program keeps its engine copy, its single-start socket and its
 // lock file in a folder of its own under the cache folder. In the real program, with `nobody` as
 // the other user: where that user could change a folder on the way, the start is refused with one
-// line and nothing is made there; and once the user opened a folder on the way after the start,
-// an engine that user swapped in never runs.
+// line and nothing is made there; once the user opened a folder on the way after the start, an
+// engine that user swapped in never runs; and, run as `nobody` itself, the program passes through
+// root's folders as any path does.
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { chmodSync, chownSync, existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -72,6 +73,49 @@ describe('the folders on the way to the private folder', () => {
       assert.deepEqual(run.output.split('\n').filter((l) => l.includes(untouched)), [line]);
       assert.match(run.stderr, /^fatal: Gagal$/m);
       assert.deepEqual(readdirSync(untouched), [], 'nothing was made on the refused way');
+    });
+  }
+
+  // The home of a user who is not root, under folders of root's that the user can neither list
+  // nor change (the desktop's own folder, in the shared temporary folder, is one as well).
+  const rootsWays = [
+    {
+      what: 'under a folder of root\'s one may only pass through, as some keep the homes\' parent',
+      queue: 'homes',
+      arrange: () => folderWithMode(join(session.root, 'homes'), 0o711),
+    },
+    {
+      what: 'under a folder of root\'s in a sticky folder all can write',
+      queue: 'shared',
+      arrange: () => folderWithMode(join(folderWithMode(join(session.root, 'tmp'), 0o1777), 'shared'), 0o755),
+    },
+  ];
+  for (const { what, queue, arrange } of rootsWays) {
+    test(`a user's home ${what}: the program starts as that user and prints`, { timeout: 120000 }, async () => {
+      session.cups.addQueue(queue);
+      const home = join(arrange(), 'user');
+      const [data, config, cache, runtime] = ['.local/share', '.config', '.cache', 'run'].map((f) => join(home, f));
+      for (const folder of [home, data, config, cache, runtime]) {
+        folderWithMode(folder, 0o700);
+        chownSync(folder, NOBODY, NOBODY);
+      }
+      const run = session.launch([], {
+        HOME: home, XDG_DATA_HOME: data, XDG_CONFIG_HOME: config, XDG_CACHE_HOME: cache, XDG_RUNTIME_DIR: runtime,
+      }, { user: NOBODY });
+      const page = await Promise.race([session.page(), run.exited.then((code) => {
+        throw new Error(`the program ended with ${code}: ${run.output}`);
+      })]);
+      const engine = statSync(join(runtime, 'tavelin', 'sm.exe'));
+      assert.equal(engine.uid, NOBODY, 'the engine copy is the user\'s');
+
+      // Each print walks the way again before it runs the engine.
+      await printOn(page, queue);
+      const ended = await waitFor('the print to end', async () => {
+        const status = await statusOf(page);
+        return (status === 'Print task completed' || status.startsWith('Print failed')) && status;
+      }, 60000);
+      assert.equal(ended, 'Print task completed');
+      assert.equal(session.cups.printed(queue).length, 1);
     });
   }
 
