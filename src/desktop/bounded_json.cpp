@@ -9,19 +9,30 @@
 namespace tavelin::bounded_json {
 namespace {
 
+// The library's reading events for single values, each handed on as one value to `put` of
+// `Reader`, and its error event, which stops the reading.
+template <class Reader>
+class ValueEvents {
+ public:
+  bool null() { return reader().put(Json()); }
+  bool boolean(bool value) { return reader().put(Json(value)); }
+  bool number_integer(Json::number_integer_t value) { return reader().put(Json(value)); }
+  bool number_unsigned(Json::number_unsigned_t value) { return reader().put(Json(value)); }
+  bool number_float(Json::number_float_t value, const std::string&) { return reader().put(Json(value)); }
+  bool string(std::string& value) { return reader().put(Json(std::move(value))); }
+  bool binary(Json::binary_t& value) { return reader().put(Json::binary(std::move(value))); }
+  bool parse_error(std::size_t, const std::string&, const Json::exception&) { return false; }
+
+ private:
+  Reader& reader() { return static_cast<Reader&>(*this); }
+};
+
 // Builds the value from the library's reading events, as its own reader does, but counts the
 // levels and leaves out whatever lies below the bound.
-class BoundedBuilder {
+class BoundedBuilder : public ValueEvents<BoundedBuilder> {
  public:
   BoundedBuilder(std::size_t max_depth, std::size_t max_values) : max_depth_(max_depth), max_values_(max_values) {}
 
-  bool null() { return put(Json()); }
-  bool boolean(bool value) { return put(Json(value)); }
-  bool number_integer(Json::number_integer_t value) { return put(Json(value)); }
-  bool number_unsigned(Json::number_unsigned_t value) { return put(Json(value)); }
-  bool number_float(Json::number_float_t value, const std::string&) { return put(Json(value)); }
-  bool string(std::string& value) { return put(Json(std::move(value))); }
-  bool binary(Json::binary_t& value) { return put(Json::binary(std::move(value))); }
   bool start_object(std::size_t) { return open(Json::object()); }
   bool start_array(std::size_t) { return open(Json::array()); }
   bool end_object() { return close(); }
@@ -30,10 +41,15 @@ class BoundedBuilder {
     if (!skipping()) key_ = std::move(name);
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const Json::exception&) { return false; }
 
   BoundedValue result() && { return {std::move(root_), too_deep_, false}; }
   bool too_many() const { return values_ > max_values_; }
+
+  bool put(Json value) {
+    if (!count()) return false;
+    if (!skipping()) place(std::move(value));
+    return true;
+  }
 
  private:
   bool skipping() const { return depth_ > max_depth_; }
@@ -53,12 +69,6 @@ class BoundedBuilder {
       return &container.back();
     }
     return &(container[key_] = std::move(value));
-  }
-
-  bool put(Json value) {
-    if (!count()) return false;
-    if (!skipping()) place(std::move(value));
-    return true;
   }
 
   bool open(Json container) {
@@ -91,17 +101,10 @@ class BoundedBuilder {
 };
 
 // Keeps one scalar of the top level of an object and reads past everything else.
-class TopLevelScalar {
+class TopLevelScalar : public ValueEvents<TopLevelScalar> {
  public:
   explicit TopLevelScalar(std::string_view key) : key_(key) {}
 
-  bool null() { return put(Json()); }
-  bool boolean(bool value) { return put(Json(value)); }
-  bool number_integer(Json::number_integer_t value) { return put(Json(value)); }
-  bool number_unsigned(Json::number_unsigned_t value) { return put(Json(value)); }
-  bool number_float(Json::number_float_t value, const std::string&) { return put(Json(value)); }
-  bool string(std::string& value) { return put(Json(std::move(value))); }
-  bool binary(Json::binary_t&) { return put(Json()); }
   bool start_object(std::size_t) { return open(true); }
   bool start_array(std::size_t) { return open(false); }
   bool end_object() { return close(); }
@@ -110,16 +113,16 @@ class TopLevelScalar {
     wanted_ = depth_ == 1 && name == key_;
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const Json::exception&) { return false; }
 
   Json found() && { return std::move(found_); }
 
- private:
   bool put(Json value) {
     if (wanted_ && depth_ == 1) found_ = std::move(value);
     wanted_ = false;
     return true;
   }
+
+ private:
   bool open(bool object) {
     // Only an object has a top level of named values.
     if (depth_ == 0 && !object) return false;
