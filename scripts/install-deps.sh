@@ -31,6 +31,8 @@ test_packages=(
   chromium
   # the icon reduction and the script hashes
   python3-pil libssl-dev
+  # the throwaway certificate authority of the road that checks what node trusts
+  openssl
   # the Windows build of the core and its tests, run under Wine
   g++-mingw-w64-x86-64-posix wine wine64
   # the desktop benchmark's close message to a window (bench/desktop)

@@ -32,6 +32,13 @@ fi
 package=node-linux-$tavelin_node_arch
 echo "Node.js ${tavelin_node_minimum} or later is needed ($(node --version 2>/dev/null || echo "none") found): fetching $package@$tavelin_node_version"
 tools=$(dirname "$tavelin_node_dir")
+shown=${tavelin_node_dir#"$(dirname "$scripts")/"}
+# A copy there now does not run (a working one would have passed the check above): an unpack cut
+# short, a damaged file. It goes first: as it is first on PATH, npm would start under it.
+if [ -e "$tavelin_node_dir" ] || [ -L "$tavelin_node_dir" ]; then
+  echo "The copy in $shown does not run; it is replaced."
+  rm -rf "$tavelin_node_dir"
+fi
 mkdir -p "$tools"
 work=$(mktemp -d "$tools/.fetch.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -46,5 +53,6 @@ if ! echo "$sha512  $tarball" | sha512sum --check --status; then
 fi
 # Only the program and its licence: the headers and manual pages are not needed.
 tar -xzf "$tarball" -C "$work" package/bin/node package/LICENSE
-mv "$work/package" "$tavelin_node_dir"
-echo "Node.js $("$tavelin_node_dir/bin/node" --version) is in ${tavelin_node_dir#"$(dirname "$scripts")/"}"
+# -T: never into a folder of that name, should one have appeared meanwhile.
+mv -T "$work/package" "$tavelin_node_dir"
+echo "Node.js $("$tavelin_node_dir/bin/node" --version) is in $shown"

@@ -12,3 +12,13 @@ tavelin_node_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/.tools/node-$
 if [ -x "$tavelin_node_dir/bin/node" ]; then
   export PATH="$tavelin_node_dir/bin:$PATH"
 fi
+# The fetched Node.js trusts only the certificate list built into it, where Debian's reads the
+# system's store: behind a proxy whose certificate is only in that store, npm would be refused.
+# The store's bundle (or the one SSL_CERT_FILE names, as OpenSSL reads it for Debian's node) is
+# added to what any node the scripts start trusts, unless NODE_EXTRA_CA_CERTS names one already.
+# Added rather than swapped in with --use-openssl-ca: nothing node trusts now stops working, no
+# flag goes into NODE_OPTIONS (where one of the user's own, such as --use-bundled-ca, would make
+# node refuse to start), and it does not hang on where the fetched build's OpenSSL looks.
+if [ -z "${NODE_EXTRA_CA_CERTS:-}" ] && [ -r "${SSL_CERT_FILE:-/etc/ssl/certs/ca-certificates.crt}" ]; then
+  export NODE_EXTRA_CA_CERTS="${SSL_CERT_FILE:-/etc/ssl/certs/ca-certificates.crt}"
+fi

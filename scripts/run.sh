@@ -7,7 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh" --program
 # Checked after the install, which brings xvfb-run, so that the hint below works at once.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "Tavelin needs a graphical session (no DISPLAY or WAYLAND_DISPLAY is set); to try it without one: xvfb-run -a bash scripts/run.sh${*:+ $*}" >&2
+  # The command as it was started (from whatever folder, by whatever path), quoted for the shell.
+  echo "Tavelin needs a graphical session (no DISPLAY or WAYLAND_DISPLAY is set); to try it without one: xvfb-run -a bash$(printf ' %q' "$0" "$@")" >&2
   exit 1
 fi
 bash "$root/scripts/build.sh" --program

@@ -32,6 +32,12 @@ export WINEDEBUG=-all
 # No prompt to install Wine's .NET and browser engine: these programs need neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export TZ="CET-1CEST,M3.5.0,M10.5.0/3"
+# Wine names the machine's files in the encoding of the locale it starts in: without a UTF-8 one
+# (no LANG at all, as in a container or a cron job) it cannot make the tests' paths that are not
+# ASCII. C.UTF-8 is on every Debian.
+if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then
+  export LC_ALL=C.UTF-8
+fi
 wine=$(command -v wine)
 
 rm -f "$results"

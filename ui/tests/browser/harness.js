@@ -1,6 +1,8 @@
 // Starts Debian's Chromium, the loopback server and the mock native side for one test, and opens
 // the pages in windows labelled as the program labels them.
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { Broker } from './broker.js';
@@ -19,6 +21,7 @@ export const runningSchedule = (changes = {}) => ({
   is_active: true,
   ...changes,
 });
+export const BROWSER_HOME_PREFIX = 'tavelin-chromium-home-';
 export const ARTIFACTS = fileURLToPath(new URL('../../artifacts/', import.meta.url));
 
 const CHROMIUM_ARGS = [
@@ -56,12 +59,29 @@ function installMockTransport() {
   window.__mockDeliver = (text) => queue.push(text);
 }
 
+// Whatever profile it is given, Chromium keeps its crash reports, and the desktop settings library
+// its cache, under the home folder: the browser gets a home of its own, gone when it closes.
+function browserEnvironment(home) {
+  const { XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_DATA_HOME, XDG_STATE_HOME, CHROME_CONFIG_HOME, ...rest } = process.env;
+  return { ...rest, HOME: home };
+}
+
 export async function launchBrowser() {
-  return chromium.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: CHROMIUM_ARGS,
-  });
+  const home = mkdtempSync(join(tmpdir(), BROWSER_HOME_PREFIX));
+  const removeHome = () => rmSync(home, { recursive: true, force: true, maxRetries: 5 });
+  try {
+    const browser = await chromium.launch({
+      executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+      headless: true,
+      args: CHROMIUM_ARGS,
+      env: browserEnvironment(home),
+    });
+    browser.on('disconnected', removeHome);
+    return browser;
+  } catch (error) {
+    removeHome();
+    throw error;
+  }
 }
 
 export const DOCUMENTS = {
