@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes sure the scripts have a Node.js of at least the version scripts/node-env.sh names. Where
-# the node on PATH is older (Debian 12's is 18) or missing, it fetches, through Debian's npm, the
+# Makes sure the scripts have a Node.js of a version scripts/node-env.sh accepts. Where the node on
+# PATH is not one (Debian 12's is 18) or is missing, it fetches, through Debian's npm, the
 # official Linux build of Node.js that the npm registry carries as the package node-linux-<arch>,
 # at the version pinned in node-env.sh; checks the download against the checksum recorded below
 # before anything of it is unpacked; and unpacks the node program into .tools/, which node-env.sh
@@ -12,7 +12,7 @@ source "$scripts/node-env.sh"
 recent() {
   local have
   have=$(node -p process.versions.node 2>/dev/null) || return 1
-  [ "$(printf '%s\n%s\n' "$tavelin_node_minimum" "$have" | sort -V | head -n1)" = "$tavelin_node_minimum" ]
+  tavelin_node_fits "$have"
 }
 recent && exit 0
 
@@ -21,16 +21,16 @@ case "$tavelin_node_arch" in
   x64) sha512=3de1d033cc007661ed640d66068732819c6ce4b8945adb097b3413901774898f7cecaa46ac3d4edad544c9dbcc662b9771e45a9f1b7bae34e70c407038fba3a1 ;;
   arm64) sha512=2c25c99cd4c58b21ae601c36819488e4e04531b92300fb7cb2a0ff34aad6a04d90983812b9b4ea16783a19a349f4427c1e9c413067165a96db72ce15a3e0a71a ;;
   *)
-    echo "Node.js $tavelin_node_minimum or later is needed, and none is pinned for $(uname -m): install one and put it on PATH." >&2
+    echo "Node.js $tavelin_node_wanted is needed, and none is pinned for $(uname -m): install one and put it on PATH." >&2
     exit 1 ;;
 esac
 if ! command -v npm >/dev/null; then
-  echo "Node.js $tavelin_node_minimum or later is needed; to fetch it, npm is needed: apt-get install npm" >&2
+  echo "Node.js $tavelin_node_wanted is needed; to fetch it, npm is needed: apt-get install npm" >&2
   exit 1
 fi
 
 package=node-linux-$tavelin_node_arch
-echo "Node.js ${tavelin_node_minimum} or later is needed ($(node --version 2>/dev/null || echo "none") found): fetching $package@$tavelin_node_version"
+echo "Node.js $tavelin_node_wanted is needed ($(node --version 2>/dev/null || echo "none") found): fetching $package@$tavelin_node_version"
 tools=$(dirname "$tavelin_node_dir")
 shown=${tavelin_node_dir#"$(dirname "$scripts")/"}
 # A copy there now does not run (a working one would have passed the check above): an unpack cut

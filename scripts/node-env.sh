@@ -1,8 +1,15 @@
 # Sourced, not run, by every script that runs node, npm or npx. The pages' build tool needs
-# Node.js 20.19 or later; where the machine's is older, scripts/install-node.sh unpacks the one
-# pinned here into .tools/, and this puts it first on PATH. Without it, PATH stays as it is.
+# Node.js 20.19 or later in the 20 line, or 22.12 or later; where the machine's is none of these,
+# scripts/install-node.sh unpacks the one pinned here into .tools/, and this puts it first on
+# PATH. Without it, PATH stays as it is.
 tavelin_node_version=20.20.2
-tavelin_node_minimum=20.19.0
+tavelin_node_wanted="20.19 or later in the 20 line, or 22.12 or later"
+# Whether Node.js of the version $1 (such as 22.3.0) is one the build tool runs on.
+tavelin_node_fits() {
+  local least=22.12.0
+  case "$1" in 20.*) least=20.19.0 ;; esac
+  [ "$(printf '%s\n%s\n' "$least" "$1" | sort -V | head -n1)" = "$least" ]
+}
 case "$(uname -m)" in
   x86_64) tavelin_node_arch=x64 ;;
   aarch64) tavelin_node_arch=arm64 ;;

@@ -116,6 +116,18 @@ test('every node the scripts start trusts the certificate store that OpenSSL wou
   }
 });
 
+// The build tool runs on Node.js 20 from 20.19 and on 22.12 or later: not on 21, nor on 22 before
+// 22.12, though these are later than 20.19.
+test('the versions of Node.js the scripts take as they are, and those they fetch another for', async () => {
+  const versions = {
+    '18.19.0': false, '20.18.3': false, '20.19.0': true, '20.20.2': true, '21.7.3': false,
+    '22.11.0': false, '22.12.0': true, '24.1.0': true,
+  };
+  for (const [version, fits] of Object.entries(versions)) {
+    assert.equal(await sourced(`tavelin_node_fits ${version} && echo yes || echo no`, {}), fits ? 'yes' : 'no', version);
+  }
+});
+
 // A proxy's certificate authority, known only to the store: a copy of the system's with it added.
 function throwawayAuthority(folder) {
   mkdirSync(folder);
