@@ -109,6 +109,21 @@ describe('the window host and what a page sends', () => {
     assert.deepEqual(await answerTo(main, 'surrogate'), { ok: true, value: 'a?' });
   });
 
+  test('after a burst of large requests, the program hands their memory back', { timeout: 60000 }, async (t) => {
+    const before = residentMiB(run.pid);
+    // Forty joins of nearly a mebibyte each, of many parts, all at once, and their answers as large.
+    const answered = await main.evaluate(async () => {
+      const paths = Array(900).fill('p'.repeat(1100));
+      const joins = Array.from({ length: 40 }, () => window.__tavelin.invoke('plugin:path|join', { paths }));
+      return (await Promise.allSettled(joins)).filter((outcome) => outcome.status === 'fulfilled').length;
+    });
+    assert.equal(answered, 40);
+    await sleep(500);
+    const after = residentMiB(run.pid);
+    t.diagnostic(`resident memory of the program: ${before} -> ${after} MiB (peak ${peakMiB(run.pid)} MiB)`);
+    assert.ok(after - before < 16, `the program kept ${after - before} MiB after its requests were answered`);
+  });
+
   const refused = [
     { id: 'large', what: 'a text longer than the channel carries', error: /^request too large: \d+ bytes, at most 1048576$/ },
     { id: 'empty', what: '5.5 million empty objects', error: /^request too large: 16500052 bytes, at most 1048576$/ },
