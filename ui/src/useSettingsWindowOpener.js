@@ -32,8 +32,8 @@ async function showOrCreate(t) {
 }
 
 /**
- * The settings button's action. A failure to find, show or focus the window is left to the caller;
- * a failure to build it goes to the console, while the page that asked is there to hear of it.
+ * The settings button's action. Its failures go to the console: a failure to build the window
+ * only while the page that asked is there to hear of it.
  */
 export function useSettingsWindowOpener(t) {
   // A second click before the native side has answered the first would build a second window.
@@ -44,6 +44,8 @@ export function useSettingsWindowOpener(t) {
     opening.current = true;
     try {
       await showOrCreate(t);
+    } catch (error) {
+      console.error('Failed to open settings window:', error);
     } finally {
       opening.current = false;
     }
