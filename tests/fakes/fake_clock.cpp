@@ -30,12 +30,11 @@ void FakeClock::sleep_for(std::chrono::milliseconds span) {
     std::unique_lock lock(mutex_);
     index = sleeps_++;
     changed_.notify_all();
-    if (hold_) {
-      const auto wake = steady_ + span;
-      changed_.wait(lock, [&] { return steady_ >= wake; });
-    } else {
-      wall_ += span;
-      steady_ += span;
+    const auto wake = steady_ + span;
+    if (hold_) changed_.wait(lock, [&] { return !hold_ || steady_ >= wake; });
+    if (steady_ < wake) {
+      wall_ += std::chrono::duration_cast<SystemTime::duration>(wake - steady_);
+      steady_ = wake;
     }
   }
   if (on_wake) on_wake(index);
@@ -44,6 +43,7 @@ void FakeClock::sleep_for(std::chrono::milliseconds span) {
 void FakeClock::hold_sleepers(bool hold) {
   std::lock_guard lock(mutex_);
   hold_ = hold;
+  changed_.notify_all();
 }
 
 bool FakeClock::wait_for_sleeps(std::size_t count, std::chrono::milliseconds limit) {

@@ -27,6 +27,7 @@ class FakeClock final : public Clock {
 
   // Off (the default): a sleep moves both clocks on at once. On: a sleeper waits until
   // advance() has moved the clocks past its wake-up, so threads sleep until the test says.
+  // Turning it off again ends the sleeps it holds in the same way, each as if its span had passed.
   void hold_sleepers(bool hold);
   // Waits until `count` sleeps have begun in all, counting from the clock's creation.
   bool wait_for_sleeps(std::size_t count,

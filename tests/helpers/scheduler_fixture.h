@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +11,16 @@
 #include "scheduler/scheduler_state.h"
 
 namespace tavelin::testing {
+
+// Ends every scheduler thread of `shell` and waits for all its threads; false on time-out. The
+// stop is asked for first, then every sleep ends at once, those begun and those still to come: a
+// thread between its stop check and its sleep would sleep past a single step of the clock, on a
+// clock nobody moves again.
+inline bool end_scheduler_threads(FakeShell& shell) {
+  if (auto state = shell.state().try_get<SchedulerState>()) state->request_stop();
+  shell.fake_clock.hold_sleepers(false);
+  return shell.wait_for_threads();
+}
 
 // A fake shell in Central European time. Scheduler threads sleep until the test moves the clock;
 // after each test the scheduler is stopped and every thread has ended. Where that zone cannot be
@@ -23,11 +32,7 @@ class SchedulerTest : public ShellTest {
     shell_.fake_clock.hold_sleepers(true);
   }
 
-  void TearDown() override {
-    if (auto state = shell_.state().try_get<SchedulerState>()) state->request_stop();
-    shell_.fake_clock.advance(std::chrono::minutes(1));
-    EXPECT_TRUE(shell_.wait_for_threads());
-  }
+  void TearDown() override { EXPECT_TRUE(end_scheduler_threads(shell_)); }
 
   std::shared_ptr<SchedulerState> state() { return shell_.state().get<SchedulerState>(); }
 

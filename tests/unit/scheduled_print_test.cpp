@@ -12,8 +12,6 @@
 namespace tavelin::testing {
 namespace {
 
-using namespace std::chrono_literals;
-
 const std::string kNozzlePage = "Inkjet Printer Nozzle Test Page.pdf";
 
 TEST(ScheduledDocumentName, OnlyAPlainFileNameInsideResources) {
@@ -76,12 +74,6 @@ class ScheduledPrintTest : public SchedulerTest {
     ASSERT_TRUE(shell.wait_for_thread_count(1));  // only the sleeping scheduler is left
   }
 
-  void end_scheduler(FakeShell& shell) {
-    shell.state().get<SchedulerState>()->request_stop();
-    shell.fake_clock.advance(30s);
-    ASSERT_TRUE(shell.wait_for_threads());
-  }
-
   PrivateCups cups_;
   TempDir runtime_;
   ScopedEnv env_;
@@ -102,7 +94,7 @@ TEST_F(ScheduledPrintTest, ADueRunPrintsTheNozzlePageOnceAcrossARestart) {
                 .count());
 
   expect_scheduled_print_reported(kNozzlePage);
-  end_scheduler(shell_);
+  ASSERT_TRUE(end_scheduler_threads(shell_));
 
   // The program starts again within the same minute: the recorded run is not printed again.
   FakeShell restarted(data_folder());
@@ -111,7 +103,7 @@ TEST_F(ScheduledPrintTest, ADueRunPrintsTheNozzlePageOnceAcrossARestart) {
   run_first_cycle(restarted, "Office", kNozzlePage);
   EXPECT_EQ(restarted.calls_of("stdout").size(), 1u);  // the restore line alone
   EXPECT_EQ(cups_.printed("Office").size(), 1u);
-  end_scheduler(restarted);
+  ASSERT_TRUE(end_scheduler_threads(restarted));
 }
 
 TEST_F(ScheduledPrintTest, AFailedPrintOnlyNotifies) {
@@ -123,7 +115,7 @@ TEST_F(ScheduledPrintTest, AFailedPrintOnlyNotifies) {
                                      "Scheduled print task failed, exit code: 4", nullptr}}));
   EXPECT_EQ(stored("last_print_printer"), Json());
   EXPECT_EQ(stored("last_scheduled_run_key"), "2025-03-03|Broken|" + kNozzlePage + "|10:00");
-  end_scheduler(shell_);
+  ASSERT_TRUE(end_scheduler_threads(shell_));
 }
 
 TEST_F(ScheduledPrintTest, ADocumentWithAColonInItsNamePrints) {
@@ -139,7 +131,7 @@ TEST_F(ScheduledPrintTest, ADocumentWithAColonInItsNamePrints) {
   const auto printed = cups_.printed("Office");
   ASSERT_EQ(printed.size(), 1u);
   EXPECT_EQ(read_text_file(printed[0]), read_text_file(document));
-  end_scheduler(shell_);
+  ASSERT_TRUE(end_scheduler_threads(shell_));
 }
 
 TEST_F(ScheduledPrintTest, ADocumentOutsideResourcesIsRefusedAsNotFound) {
@@ -159,7 +151,7 @@ TEST_F(ScheduledPrintTest, ADocumentOutsideResourcesIsRefusedAsNotFound) {
     EXPECT_EQ(shell.calls_of("stderr").at(0).first,
               "[Scheduler] 定时打印失败: 打印文件不存在: " + shown);
     EXPECT_EQ(shell.calls_of("stdout").size(), 2u);  // restore and trigger lines, no process
-    end_scheduler(shell);
+    ASSERT_TRUE(end_scheduler_threads(shell));
   }
   EXPECT_TRUE(cups_.printed("Office").empty());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "helpers/scheduler_fixture.h"
 #include "helpers/shell_fixture.h"
 #include "scheduler/scheduler_config.h"
 #include "scheduler/scheduler_state.h"
@@ -185,9 +186,7 @@ TEST_F(SaveSchedulerConfigTest, StoredFileNamingAFieldTwiceRestoresTheDefault) {
                     R"({"language": "en", "scheduler_config": )" + c.object + "}");
     restore_scheduler(shell);
     EXPECT_EQ(shell.state().get<SchedulerState>()->config(), c.restored);
-    shell.state().get<SchedulerState>()->request_stop();
-    shell.fake_clock.advance(std::chrono::minutes(1));
-    ASSERT_TRUE(shell.wait_for_threads());
+    ASSERT_TRUE(end_scheduler_threads(shell));
     EXPECT_EQ(shell.calls_of("stdout").empty(), c.restored == SchedulerConfig{});
   }
 }

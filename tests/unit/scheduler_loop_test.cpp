@@ -386,9 +386,7 @@ TEST_F(SchedulerTest, RestoreStartsAThreadOnlyForARunnableRecord) {
       EXPECT_EQ(state->generation(), 1u);
       EXPECT_TRUE(shell.fake_clock.wait_for_sleeps(1));
     }
-    state->request_stop();
-    shell.fake_clock.advance(30s);
-    ASSERT_TRUE(shell.wait_for_threads());
+    ASSERT_TRUE(end_scheduler_threads(shell));
   }
 }
 

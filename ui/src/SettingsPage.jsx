@@ -166,7 +166,9 @@ export default function SettingsPage() {
   const selectLanguage = (lang) => {
     i18n.changeLanguage(lang);
     window.localStorage.setItem(LANGUAGE_STORAGE_KEY, lang);
-    setWindowTitle('settings', i18n.t('settings.windowTitle'));
+    setWindowTitle('settings', i18n.t('settings.windowTitle')).catch((error) =>
+      console.error('Failed to set the settings window title:', error),
+    );
     invokeCommand('set_language', { lang }).catch((error) =>
       console.error('Failed to sync language to backend:', error),
     );

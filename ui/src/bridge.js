@@ -132,7 +132,7 @@ export function setWindowTitle(label, value) {
 export function createWindow(label, options, onError) {
   // One error subscription per label: a new attempt ends the one before, so opening a window
   // again and again does not pile them up.
-  windowErrorListeners.get(label)?.();
+  stopWatchingWindowCreation(label);
   let ended = false;
   let stopListening = null;
   const stop = () => {
@@ -164,6 +164,11 @@ export function createWindow(label, options, onError) {
       return { label };
     },
   );
+}
+
+/** Ends the window-creation error subscription of `label`, if one is still open. */
+export function stopWatchingWindowCreation(label) {
+  windowErrorListeners.get(label)?.();
 }
 
 export function autoStartIsEnabled() {

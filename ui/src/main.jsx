@@ -1,6 +1,6 @@
-import { createRoot } from 'react-dom/client';
 import './i18n.js';
 import MainPage from './MainPage.jsx';
+import { mountPage } from './mountPage.js';
 import './styles/main.css';
 
-createRoot(document.getElementById('root')).render(<MainPage />);
+mountPage(<MainPage />);

@@ -1,6 +1,6 @@
-import { createRoot } from 'react-dom/client';
 import './i18n.js';
+import { mountPage } from './mountPage.js';
 import SettingsPage from './SettingsPage.jsx';
 import './styles/settings.css';
 
-createRoot(document.getElementById('root')).render(<SettingsPage />);
+mountPage(<SettingsPage />);

@@ -3,7 +3,8 @@ import { listenEvent } from './bridge.js';
 
 /**
  * Keeps `handler` subscribed to `event` while the component is mounted; a new handler replaces
- * the old subscription. A subscription that resolves after unmount is ended at once.
+ * the old subscription. A subscription that resolves after unmount is ended at once, and no event
+ * reaches `handler` after unmount, not even one that came with the late answer.
  */
 export function useEvent(event, handler) {
   useEffect(() => {
@@ -14,7 +15,10 @@ export function useEvent(event, handler) {
       Promise.resolve()
         .then(stop)
         .catch((error) => console.error(`Failed to stop listening to ${event}:`, error));
-    listenEvent(event, handler).then(
+    const whileMounted = (payload) => {
+      if (!disposed) handler(payload);
+    };
+    listenEvent(event, whileMounted).then(
       (stop) => {
         if (disposed) end(stop);
         else unlisten = stop;

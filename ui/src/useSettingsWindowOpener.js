@@ -1,6 +1,12 @@
 // The main page's settings button: shows the settings window, or builds it as a child of "main".
-import { useCallback, useRef } from 'react';
-import { createWindow, findWindow, focusWindow, showWindow } from './bridge.js';
+import { useCallback, useEffect, useRef } from 'react';
+import {
+  createWindow,
+  findWindow,
+  focusWindow,
+  showWindow,
+  stopWatchingWindowCreation,
+} from './bridge.js';
 
 const SETTINGS_LABEL = 'settings';
 
@@ -26,17 +32,20 @@ async function showOrCreate(t) {
 }
 
 /**
- * The settings button's action. A failure to find, show or focus the window is left to the caller;
- * a failure to build it goes to the console.
+ * The settings button's action. Its failures go to the console: a failure to build the window
+ * only while the page that asked is there to hear of it.
  */
 export function useSettingsWindowOpener(t) {
   // A second click before the native side has answered the first would build a second window.
   const opening = useRef(false);
+  useEffect(() => () => stopWatchingWindowCreation(SETTINGS_LABEL), []);
   return useCallback(async () => {
     if (opening.current) return;
     opening.current = true;
     try {
       await showOrCreate(t);
+    } catch (error) {
+      console.error('Failed to open settings window:', error);
     } finally {
       opening.current = false;
     }

@@ -51,10 +51,23 @@ export class Broker {
 
   /**
    * Replaces the answer of any command, the event and window ones included: fn(args, label)
-   * returns a value, a promise, or throws.
+   * returns a value, a promise, or throws. Returns the function that puts the answer before back.
    */
   on(cmd, fn) {
+    const had = Object.hasOwn(this.handlers, cmd);
+    const before = this.handlers[cmd];
     this.handlers[cmd] = fn;
+    return () => {
+      if (had) this.handlers[cmd] = before;
+      else delete this.handlers[cmd];
+    };
+  }
+
+  /** Makes `cmd` fail with `error`; returns the function that puts its answer back. */
+  refuse(cmd, error) {
+    return this.on(cmd, () => {
+      throw error;
+    });
   }
 
   callsOf(cmd, label) {

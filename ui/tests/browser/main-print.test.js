@@ -17,6 +17,8 @@ const lastPrintLine = (page) => page.locator('.last-print-info');
 const WAIT_TIMEOUT_TEXT =
   'The print request has been waiting for more than 30 seconds. Waiting has ended; please check the printer queue for the result.';
 
+const PRINT_ARGS = { path: `/opt/tavelin/resources/${NOZZLE_PAGE}`, printer: 'Office Inkjet' };
+
 // 2025-03-05 09:05:03 in the tests' time zone (+08:00).
 const PRINTED_AT = Date.UTC(2025, 2, 5, 1, 5, 3);
 
@@ -41,10 +43,7 @@ test('a print sends the document path and printer and waits, disabled, for its c
     assert.deepEqual(broker.callsOf('plugin:path|join')[0].args, {
       paths: ['/opt/tavelin', `resources/${NOZZLE_PAGE}`],
     });
-    assert.deepEqual(broker.callsOf('print_pdf_async')[0].args, {
-      path: `/opt/tavelin/resources/${NOZZLE_PAGE}`,
-      printer: 'Office Inkjet',
-    });
+    assert.deepEqual(broker.callsOf('print_pdf_async')[0].args, PRINT_ARGS);
     assert.equal(await printButton(page).textContent(), 'Printing...');
     assert.equal(await printButton(page).isDisabled(), true);
 
@@ -76,6 +75,14 @@ test('a print that never completes ends its wait after 30 s; a late completion s
     await broker.emit('print-completed', { printer: 'Office Inkjet', source: 'manual' });
     await eventually(async () => (await statusOf(page)) === 'Print task completed', 'late completion');
     assert.match(await lastPrintLine(page).textContent(), /09:05:03$/);
+
+    // The next print waits its own full 30 s.
+    await startPrint(page);
+    assert.equal(broker.callsOf('print_pdf_async').length, 2);
+    await page.clock.fastForward(29000);
+    assert.equal(await printButton(page).isDisabled(), true);
+    await page.clock.fastForward(1000);
+    await eventually(async () => (await statusOf(page)) === WAIT_TIMEOUT_TEXT, 'second wait timeout');
   }));
 
 test('a scheduled completion refreshes only the last-print line', () =>
@@ -101,9 +108,7 @@ test('a print that fails on its way to the native side ends the wait at once wit
   for (const c of cases) {
     await t.test(c.name, () =>
       withMain(async ({ page, broker }) => {
-        broker.on(c.cmd, () => {
-          throw c.error;
-        });
+        const restore = broker.refuse(c.cmd, c.error);
         await freezeClock(page);
         await printButton(page).click();
         await eventually(async () => (await statusOf(page)) === `Print failed: ${c.error}`, 'failure status');
@@ -111,6 +116,15 @@ test('a print that fails on its way to the native side ends the wait at once wit
         assert.equal(broker.callsOf('print_pdf_async').length, c.printCalls);
         await page.clock.fastForward(31000);
         assert.equal(await statusOf(page), `Print failed: ${c.error}`);
+
+        // Once the native side answers again, the same button prints.
+        restore();
+        await startPrint(page);
+        assert.equal(await printButton(page).isDisabled(), true);
+        assert.deepEqual(
+          broker.callsOf('print_pdf_async').map((call) => call.args),
+          Array(c.printCalls + 1).fill(PRINT_ARGS),
+        );
       }),
     );
   }
@@ -223,36 +237,50 @@ test('a double click on the settings button builds one window', () =>
     assert.equal(broker.callsOf('plugin:webview|create_webview_window').length, 1);
   }));
 
-test('the settings window when the native side refuses part of its opening', async (t) => {
+test('the settings window when the native side refuses part of its opening, and the next click', async (t) => {
   const refusedSubscription = (b) =>
     b.on('plugin:event|listen', (args, label) => {
       if (args.event === 'window-create-error') throw 'not allowed';
       return b.subscribe(label, args.event);
-    });
-  const refusedCreation = (b) =>
-    b.on('plugin:webview|create_webview_window', () => {
-      throw 'not allowed';
     });
   const laterFailure = (b) =>
     b.on('plugin:webview|create_webview_window', () => {
       setTimeout(() => b.emit('window-create-error', { label: 'settings', error: 'no display' }), 50);
       return null;
     });
+  const refused = (cmd) => (b) => b.refuse(cmd, 'not allowed');
+  const failedToOpen = 'Failed to open settings window: not allowed';
   const cases = [
     { name: 'error subscription refused: the window still opens', refuse: refusedSubscription, opens: true, logged: 'Failed to listen for window creation errors: not allowed' },
-    { name: 'creation refused', refuse: refusedCreation, opens: false, logged: 'Failed to open settings window: not allowed' },
-    { name: 'creation failing later', refuse: laterFailure, opens: false, logged: /^Failed to open settings window: / },
+    { name: 'creation refused', refuse: refused('plugin:webview|create_webview_window'), logged: failedToOpen },
+    { name: 'creation failing later', refuse: laterFailure, logged: /^Failed to open settings window: / },
+    { name: 'the window list refused', refuse: refused('plugin:window|get_all_windows'), logged: failedToOpen },
+    { name: 'showing the open window refused', openFirst: true, refuse: refused('plugin:window|show'), logged: failedToOpen },
   ];
   for (const c of cases) {
     await t.test(c.name, () =>
       withMain(async ({ world, page, broker }) => {
-        c.refuse(broker);
-        await page.locator('.btn-settings').click();
+        const button = page.locator('.btn-settings');
+        if (c.openFirst) {
+          await button.click();
+          await eventually(() => broker.windows.has('settings'), 'window opened before');
+        }
+        const restore = c.refuse(broker);
+        await button.click();
         const matches = (l) => (typeof c.logged === 'string' ? l.text === c.logged : c.logged.test(l.text));
         await eventually(() => world.consoleLines.some(matches), 'console line');
-        if (c.opens) await eventually(() => broker.windows.has('settings'), 'window');
+        const opens = Boolean(c.opens || c.openFirst);
+        if (opens) await eventually(() => broker.windows.has('settings'), 'window');
         else await new Promise((r) => setTimeout(r, 250));
-        assert.equal(broker.windows.has('settings'), c.opens);
+        assert.equal(broker.windows.has('settings'), opens);
+
+        // The native side answers again: the next click opens the window, or shows the open one.
+        const created = broker.callsOf('plugin:webview|create_webview_window').length;
+        restore();
+        await button.click();
+        if (opens) await eventually(() => broker.callsOf('plugin:window|set_focus').length === 1, 'focus');
+        else await eventually(() => broker.windows.has('settings'), 'window on the next click');
+        assert.equal(broker.callsOf('plugin:webview|create_webview_window').length, created + (opens ? 0 : 1));
         assert.equal(world.consoleLines.filter(matches).length, 1);
         assert.deepEqual(world.pageErrors, []);
       }),

@@ -7,6 +7,13 @@ const browser = withBrowser(test);
 const json = (v) => JSON.stringify(v);
 const printerSelect = (page) => page.locator('.printer-select select');
 const optionTexts = (page) => page.locator('.printer-select option').allTextContents();
+const printButton = (page) => page.locator('.action-buttons .btn-primary').first();
+const refresh = (page) => page.getByText('Refresh Printer List').click();
+
+function assertStatus(status, expected) {
+  if (expected instanceof RegExp) assert.match(status, expected);
+  else assert.equal(status, expected);
+}
 
 /**
  * Settles a held answer and waits until it has reached the page and the page has rendered it, so
@@ -86,35 +93,56 @@ test('the first printer list answer decides list, choice and status', async (t) 
   ];
   for (const c of cases) {
     await t.test(c.name, () =>
-      withMain({ setup: (b) => b.on('list_printers', typeof c.answer === 'function' ? c.answer : () => c.answer) }, async ({ page }) => {
+      withMain({ setup: (b) => b.on('list_printers', typeof c.answer === 'function' ? c.answer : () => c.answer) }, async ({ page, broker }) => {
         assert.deepEqual(await optionTexts(page), c.options);
         if (c.chosen) assert.equal(await printerSelect(page).inputValue(), c.chosen);
         else {
           assert.equal(await page.locator('.printer-select .no-printer').textContent(), 'No printer detected');
-          assert.equal(await page.locator('.action-buttons .btn-primary').first().isDisabled(), true);
+          assert.equal(await printButton(page).isDisabled(), true);
         }
-        const status = await statusOf(page);
-        if (c.status instanceof RegExp) assert.match(status, c.status);
-        else assert.equal(status, c.status);
+        assertStatus(await statusOf(page), c.status);
+
+        // Whatever the first answer was, the refresh button reads the list anew.
+        broker.on('list_printers', () => json([{ Name: 'Office Inkjet' }]));
+        await refresh(page);
+        await eventually(async () => (await statusOf(page)) === 'Loaded 1 printer(s)', 'refreshed status');
+        assert.deepEqual(await optionTexts(page), ['Office Inkjet']);
+        assert.equal(await printButton(page).isDisabled(), false);
       }),
     );
   }
 });
 
-test('a refresh with an empty or malformed answer keeps the list and the choice', async (t) => {
-  for (const [answer, status] of [
-    ['', 'Printer API returned empty data'],
-    ['{}', 'Printer data format error'],
-  ]) {
-    await t.test(json(answer), () =>
+test('a failed refresh keeps the list and the choice; the next refresh reads the list', async (t) => {
+  const cases = [
+    { name: 'an empty answer', answer: () => '', status: 'Printer API returned empty data' },
+    { name: 'an answer not a list', answer: () => '{}', status: 'Printer data format error' },
+    {
+      name: 'a failing command',
+      answer: () => {
+        throw 'Failed to enumerate printers via CUPS';
+      },
+      status: 'Failed to get printer list: Failed to enumerate printers via CUPS',
+    },
+    { name: 'an entry that cannot be read', answer: () => '[null]', status: /^Failed to get printer list: TypeError: / },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () =>
       withMain({}, async ({ page, broker }) => {
         broker.on('list_printers', () => json([{ Name: 'A' }, { Name: 'B' }]));
-        await page.getByText('Refresh Printer List').click();
+        await refresh(page);
         await printerSelect(page).selectOption('B');
-        broker.on('list_printers', () => answer);
-        await page.getByText('Refresh Printer List').click();
-        await eventually(async () => (await statusOf(page)) === status, status);
+        broker.on('list_printers', c.answer);
+        await refresh(page);
+        await eventually(async () => !/^Loaded/.test(await statusOf(page)), 'failure status');
+        assertStatus(await statusOf(page), c.status);
         assert.deepEqual(await optionTexts(page), ['A', 'B']);
+        assert.equal(await printerSelect(page).inputValue(), 'B');
+
+        broker.on('list_printers', () => json([{ Name: 'A' }, { Name: 'B' }, { Name: 'C' }]));
+        await refresh(page);
+        await eventually(async () => (await statusOf(page)) === 'Loaded 3 printer(s)', 'refreshed status');
+        assert.deepEqual(await optionTexts(page), ['A', 'B', 'C']);
         assert.equal(await printerSelect(page).inputValue(), 'B');
       }),
     );

@@ -157,34 +157,35 @@ test('cancel and a click on the backdrop close a dialog and change nothing', asy
   }
 });
 
-test('a start or stop that fails part-way leaves the page as it was, with the error', async (t) => {
-  const failing = (error) => () => {
-    throw error;
-  };
+test('a start or stop that fails part-way leaves the page as it was, with the error; the next one works', async (t) => {
   const cases = [
     {
       name: 'start: the command fails',
-      failing: { start_scheduler: failing('Cannot save the schedule') },
+      cmd: 'start_scheduler',
+      error: 'Cannot save the schedule',
       status: 'Failed to start scheduled task: Cannot save the schedule',
       events: 0,
     },
     {
       name: 'start: the sync event fails after the schedule was started',
-      failing: { 'plugin:event|emit': failing('event refused') },
+      cmd: 'plugin:event|emit',
+      error: 'event refused',
       status: 'Failed to start scheduled task: event refused',
       events: 1,
     },
     {
       name: 'stop: the command fails',
       running: true,
-      failing: { stop_scheduler: failing('Cannot save the schedule') },
+      cmd: 'stop_scheduler',
+      error: 'Cannot save the schedule',
       status: 'Failed to stop scheduled task: Cannot save the schedule',
       events: 0,
     },
     {
       name: 'stop: the sync event fails after the schedule was stopped',
       running: true,
-      failing: { 'plugin:event|emit': failing('event refused') },
+      cmd: 'plugin:event|emit',
+      error: 'event refused',
       status: 'Failed to stop scheduled task: event refused',
       events: 1,
     },
@@ -193,9 +194,12 @@ test('a start or stop that fails part-way leaves the page as it was, with the er
     await t.test(c.name, () =>
       withMain(
         async ({ page, broker }) => {
-          for (const [cmd, fn] of Object.entries(c.failing)) broker.on(cmd, fn);
+          const confirm = () =>
+            page.locator(`.confirm-dialog ${c.running ? '.btn-danger' : '.btn-primary'}`).click();
+          const command = c.running ? 'stop_scheduler' : 'start_scheduler';
+          const restore = broker.refuse(c.cmd, c.error);
           await scheduleButton(page).click();
-          await page.locator(`.confirm-dialog ${c.running ? '.btn-danger' : '.btn-primary'}`).click();
+          await confirm();
           await eventually(async () => (await statusOf(page)) === c.status, c.status);
           assert.equal(await scheduleButton(page).textContent(), c.running ? 'Stop Timer' : 'Start Timer');
           assert.equal(
@@ -207,6 +211,20 @@ test('a start or stop that fails part-way leaves the page as it was, with the er
           await dayButton(page, 'Sat').click();
           await settle();
           assert.equal(broker.callsOf('update_scheduler_config').length, c.running ? 1 : 0);
+
+          // The native side answers again: the same button does what it failed to do.
+          restore();
+          await scheduleButton(page).click();
+          await confirm();
+          const done = c.running ? STOPPED : STARTED;
+          await eventually(async () => (await statusOf(page)) === done, done);
+          assert.equal(await scheduleButton(page).textContent(), c.running ? 'Start Timer' : 'Stop Timer');
+          assert.equal(broker.callsOf(command).length, 2);
+          assert.deepEqual(syncEvents(broker).at(-1).payload, {
+            autoStart: !c.running,
+            schedulerActive: !c.running,
+            status: done,
+          });
         },
         { setup: c.running ? runningAtMount : undefined },
       ),

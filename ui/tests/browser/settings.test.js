@@ -20,7 +20,7 @@ async function withSettings({ setup, withMain = false, ...options }, body) {
     await page.waitForSelector('.settings-window');
     await eventually(() => world.broker.callsOf('get_scheduler_config', 'settings').length > 0, 'mount');
     await settle();
-    await body({ page, main, broker: world.broker });
+    await body({ page, main, broker: world.broker, world });
   } finally {
     await world.close();
   }
@@ -182,63 +182,72 @@ test('cancelling the disable dialog, or clicking its backdrop, keeps the switch 
     assert.equal(broker.callsOf('plugin:autostart|disable').length, 0);
   }));
 
-test('a failed change rolls the switch and the record back', async (t) => {
-  await t.test('disable', () =>
-    withSettings(
-      {
-        setup: (b) => {
-          b.on('plugin:autostart|is_enabled', () => true);
-          b.on('plugin:autostart|disable', () => {
-            throw 'access denied';
-          });
-        },
-      },
-      async ({ page, broker }) => {
-        await page.locator('.toggle').click();
-        await page.locator('.confirm-dialog .btn-danger').click();
-        await eventually(() => broker.callsOf('plugin:autostart|disable').length === 1, 'disable');
-        await settle();
-        assert.equal(await switchOf(page).isChecked(), true);
-        assert.equal(await switchOf(page).isDisabled(), false);
-        assert.equal(JSON.parse(await storedRecord(page)).autoStart, true);
-        assert.equal(broker.callsOf('plugin:event|emit').length, 0);
-      },
-    ),
-  );
-
+test('a failed change rolls the switch and the record back; the next change is made', async (t) => {
+  const enabled = (b) => b.on('plugin:autostart|is_enabled', () => true);
+  const running = (b) => b.on('get_scheduler_config', () => ({ ...RUNNING }));
   // The switch can be off while a schedule runs only when the other window said so.
-  for (const fails of [false, true]) {
-    await t.test(fails ? 'enable failing' : 'enable', () =>
-      withSettings({}, async ({ page, broker }) => {
-        await broker.emit('app-settings-sync', { autoStart: false, schedulerActive: true, status: '' });
-        await eventually(async () => /^A scheduled task/.test(await noteOf(page)), 'running note');
-        if (fails) {
-          broker.on('plugin:autostart|enable', () => {
-            throw 'access denied';
-          });
-        }
-        await page.locator('.toggle').click();
-        await eventually(() => broker.callsOf('plugin:autostart|enable').length === 1, 'enable');
+  const offWhileRunning = (broker) =>
+    broker.emit('app-settings-sync', { autoStart: false, schedulerActive: true, status: '' });
+  const cases = [
+    { name: 'disable: the plug-in refuses', on: true, setup: enabled, cmd: 'plugin:autostart|disable' },
+    { name: 'disable: the schedule query fails', on: true, setup: enabled, cmd: 'get_scheduler_config' },
+    { name: 'disable: stopping the schedule fails', on: true, setup: running, cmd: 'stop_scheduler' },
+    { name: 'disable: the sync event fails', on: true, setup: enabled, cmd: 'plugin:event|emit' },
+    { name: 'enable: the plug-in refuses', on: false, before: offWhileRunning, cmd: 'plugin:autostart|enable' },
+    { name: 'enable: the sync event fails', on: false, before: offWhileRunning, cmd: 'plugin:event|emit' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () =>
+      withSettings({ setup: c.setup }, async ({ page, broker }) => {
+        await c.before?.(broker);
+        await eventually(async () => (await switchOf(page).isChecked()) === c.on, 'switch at start');
+        const change = async () => {
+          await page.locator('.toggle').click();
+          if (c.on) await page.locator('.confirm-dialog .btn-danger').click();
+        };
+        const syncs = () => broker.callsOf('plugin:event|emit').length;
+        const restore = broker.refuse(c.cmd, 'access denied');
+        const calls = broker.callsOf(c.cmd).length;
+        await change();
+        await eventually(() => broker.callsOf(c.cmd).length === calls + 1, c.cmd);
         await settle();
-        assert.equal(await switchOf(page).isChecked(), !fails);
-        assert.equal(JSON.parse(await storedRecord(page)).autoStart, !fails);
-        const emitted = broker.callsOf('plugin:event|emit').map((c) => c.args.payload);
-        assert.deepEqual(
-          emitted,
-          fails
-            ? []
-            : [
-                {
-                  autoStart: true,
-                  schedulerActive: true,
-                  status: 'Auto-start kept, scheduled task will run on system startup',
-                },
-              ],
-        );
+        assert.equal(await switchOf(page).isChecked(), c.on);
+        assert.equal(await switchOf(page).isDisabled(), false);
+        assert.equal(JSON.parse(await storedRecord(page)).autoStart, c.on);
+        assert.equal(syncs(), c.cmd === 'plugin:event|emit' ? 1 : 0);
+
+        restore();
+        await change();
+        await eventually(() => syncs() === (c.cmd === 'plugin:event|emit' ? 2 : 1), 'sync event');
+        await settle();
+        assert.equal(await switchOf(page).isChecked(), !c.on);
+        assert.equal(JSON.parse(await storedRecord(page)).autoStart, !c.on);
+        assert.equal(broker.callsOf('plugin:event|emit').at(-1).args.payload.autoStart, !c.on);
       }),
     );
   }
 });
+
+test('turning the switch on while the schedule runs keeps start with login', () =>
+  withSettings({}, async ({ page, broker }) => {
+    await broker.emit('app-settings-sync', { autoStart: false, schedulerActive: true, status: '' });
+    await eventually(async () => /^A scheduled task/.test(await noteOf(page)), 'running note');
+    await page.locator('.toggle').click();
+    await eventually(() => broker.callsOf('plugin:autostart|enable').length === 1, 'enable');
+    await settle();
+    assert.equal(await switchOf(page).isChecked(), true);
+    assert.equal(JSON.parse(await storedRecord(page)).autoStart, true);
+    assert.deepEqual(
+      broker.callsOf('plugin:event|emit').map((c) => c.args.payload),
+      [
+        {
+          autoStart: true,
+          schedulerActive: true,
+          status: 'Auto-start kept, scheduled task will run on system startup',
+        },
+      ],
+    );
+  }));
 
 test('a schedule started on the main page turns the switch on at once', () =>
   withSettings({ withMain: true }, async ({ page, main }) => {
@@ -272,6 +281,43 @@ test('a language picked in the settings window switches both windows', () =>
     });
     assert.equal(await page.evaluate(() => localStorage.getItem('language')), 'en');
   }));
+
+test('a language whose report to the native side fails still switches; the next pick works', async (t) => {
+  const cases = [
+    { name: 'the language command', cmd: 'set_language', logged: 'Failed to sync language to backend: not now' },
+    { name: 'the window title', cmd: 'plugin:window|set_title', logged: 'Failed to set the settings window title: not now' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () =>
+      withSettings({ locale: 'zh-CN' }, async ({ page, broker, world }) => {
+        const heading = () => page.locator('.settings-window-header h2').textContent();
+        const restore = broker.refuse(c.cmd, 'not now');
+        await page.locator('select').selectOption('en');
+        await eventually(() => world.consoleLines.some((l) => l.text === c.logged), 'console line');
+        assert.equal(await heading(), 'Settings');
+        assert.equal(await page.evaluate(() => localStorage.getItem('language')), 'en');
+
+        restore();
+        await page.locator('select').selectOption('zh');
+        await eventually(
+          () =>
+            broker.callsOf('set_language').length === 3 &&
+            broker.callsOf('plugin:window|set_title').length === 2 &&
+            broker.answered.length === broker.calls.length,
+          'second report',
+        );
+        assert.equal(await heading(), '设置');
+        assert.deepEqual(broker.callsOf('set_language', 'settings').map((call) => call.args.lang), ['zh', 'en', 'zh']);
+        assert.deepEqual(broker.callsOf('plugin:window|set_title').map((call) => call.args.value), [
+          'Settings - Tavelin',
+          '设置 - Tavelin',
+        ]);
+        assert.equal(world.consoleLines.filter((l) => l.text === c.logged).length, 1);
+        assert.deepEqual(world.pageErrors, []);
+      }),
+    );
+  }
+});
 
 test('a browser language without a table: English texts, its own code, the select on 中文', () =>
   withSettings({ withMain: true, locale: 'fr-FR' }, async ({ page, main, broker }) => {

@@ -38,11 +38,17 @@ const SETTINGS_PARTS =
   '.settings-window-header, .settings-section, .settings-item, .settings-item-copy, .toggle, ' +
   '.settings-note, select';
 
-/** Ends a manual print's wait, which leaves the longest status text. */
-async function printUntilTimeout(page) {
+const PRINT_STARTED = { zh: '打印任务已启动', en: 'Print task started' };
+
+/**
+ * Ends a manual print's wait, which leaves the longest status text. The page starts its 30 s wait
+ * only once the print command has answered, and the clock is stepped after that: a wait set after
+ * the step would be set on a stopped clock and never end.
+ */
+async function printUntilTimeout(page, lang) {
   await freezeClock(page);
   await page.locator('.action-buttons .btn').first().click();
-  await eventually(async () => (await page.locator('.action-buttons .btn').first().isDisabled()), 'waiting');
+  await eventually(async () => (await statusOf(page)) === PRINT_STARTED[lang], 'print start');
   await page.clock.fastForward(30000);
   await eventually(async () => /30/.test(await statusOf(page)), 'the wait-timeout text');
 }
@@ -56,14 +62,14 @@ for (const lang of ['zh', 'en']) {
       await main.setViewportSize(MAIN_SIZE);
       await main.waitForSelector('#loading-screen', { state: 'detached' });
 
-      await printUntilTimeout(main);
+      await printUntilTimeout(main, lang);
       assert.deepEqual(await misfitsOf(main, MAIN_PARTS), [], 'idle');
       await main.locator('.action-buttons .btn').nth(1).click();
       assert.deepEqual(await misfitsOf(main, DIALOG_PARTS), [], 'start dialog');
       await main.locator('.confirm-dialog .btn-primary').click();
       await eventually(async () => (await main.locator('.next-print-info').count()) === 1, 'running');
       await world.screenshot(main, `main-${lang}-950x700`);
-      await printUntilTimeout(main);
+      await printUntilTimeout(main, lang);
       assert.deepEqual(await misfitsOf(main, MAIN_PARTS), [], 'running');
       await main.locator('.action-buttons .btn').nth(1).click();
       assert.deepEqual(await misfitsOf(main, DIALOG_PARTS), [], 'stop dialog');

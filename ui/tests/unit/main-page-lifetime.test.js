@@ -11,10 +11,11 @@ globalThis.IS_REACT_ACT_ENVIRONMENT = true;
 
 // A native side that answers at once, except for commands the test holds back.
 const native = {
-  listening: new Set(),
+  listening: new Map(), // eventId -> event
   nextEventId: 1,
-  held: new Map(), // cmd -> release(), set by hold()
+  held: new Map(), // cmd -> the held answers, each a function that sends it, set by hold()
   failUnlisten: false,
+  sent: [], // the command of every request, in order
 };
 const ANSWERS = {
   list_printers: () => '[{"Name":"Office Inkjet"}]',
@@ -25,9 +26,12 @@ const ANSWERS = {
   print_pdf_async: () => 'Print task started (PID: 1)',
   'plugin:path|resolve_directory': () => '/opt/tavelin',
   'plugin:path|join': ({ paths }) => paths.join('/'),
-  'plugin:event|listen': () => {
+  'plugin:window|get_all_windows': () => ['main'],
+  'plugin:webview|create_webview_window': () => null,
+  'plugin:autostart|is_enabled': () => false,
+  'plugin:event|listen': ({ event }) => {
     const id = native.nextEventId++;
-    native.listening.add(id);
+    native.listening.set(id, event);
     return id;
   },
   'plugin:event|unlisten': ({ eventId }) => {
@@ -40,28 +44,35 @@ let deliver;
 window.__tavelinTransport = {
   send(text) {
     const { id, cmd, args } = JSON.parse(text);
+    native.sent.push(cmd);
+    // Sends the answer; gives the request's arguments and the value it was answered with.
     const answer = () => {
       try {
-        deliver(JSON.stringify({ id, ok: true, value: ANSWERS[cmd](args) }));
+        const value = ANSWERS[cmd](args);
+        deliver(JSON.stringify({ id, ok: true, value }));
+        return { args, value };
       } catch (error) {
         deliver(JSON.stringify({ id, ok: false, error }));
+        return { args };
       }
     };
-    if (native.held.has(cmd)) native.held.set(cmd, answer);
+    if (native.held.has(cmd)) native.held.get(cmd).push(answer);
     else queueMicrotask(answer);
   },
   onMessage(callback) {
     deliver = callback;
   },
 };
-const hold = (cmd) => native.held.set(cmd, null);
+const hold = (cmd) => native.held.set(cmd, []);
+/** Sends every held answer of `cmd` in one go, with no chance for promise callbacks between. */
 const release = (cmd) => {
-  const answer = native.held.get(cmd);
+  const answers = native.held.get(cmd);
   native.held.delete(cmd);
-  answer();
+  return answers.map((answer) => answer());
 };
 
 const { default: MainPage } = await import('../../src/MainPage.jsx');
+const { default: SettingsPage } = await import('../../src/SettingsPage.jsx');
 
 // Lets every answer and every render that follows from it happen.
 const settle = () =>
@@ -73,19 +84,26 @@ let root;
 const unhandled = [];
 const onUnhandled = (reason) => unhandled.push(reason);
 
+async function mount(page) {
+  document.body.innerHTML = '<div id="loading-screen"></div><div id="root"></div>';
+  root = createRoot(document.getElementById('root'));
+  await act(async () => root.render(createElement(page)));
+  await settle();
+}
+
 beforeEach(async () => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
   process.on('unhandledRejection', onUnhandled);
-  document.body.innerHTML = '<div id="loading-screen"></div><div id="root"></div>';
-  root = createRoot(document.getElementById('root'));
-  await act(async () => root.render(createElement(MainPage)));
-  await settle();
+  await mount(MainPage);
 });
 
 afterEach(() => {
   process.off('unhandledRejection', onUnhandled);
   native.failUnlisten = false;
   native.listening.clear();
+  native.held.clear();
+  native.sent.length = 0;
+  localStorage.clear();
   unhandled.length = 0;
   vi.useRealTimers();
 });
@@ -117,6 +135,14 @@ test.each([
       return () => release('print_pdf_async');
     },
   ],
+  [
+    'after it opened the settings window',
+    async () => {
+      await act(async () => document.querySelector('.btn-settings').click());
+      await settle();
+      expect([...native.listening.values()]).toContain('window-create-error');
+    },
+  ],
 ])('unmounted %s: no timer and no subscription remain', async (_, reach) => {
   expect(native.listening.size).toBeGreaterThan(0);
   expect(vi.getTimerCount()).toBeGreaterThan(0);
@@ -138,3 +164,56 @@ test('an unsubscribe that fails is written to the console and rejects nothing', 
   expect(lines).toContain('Failed to stop listening to app-settings-sync: window is gone');
   expect(unhandled).toEqual([]);
 });
+
+// Each page with what its subscriptions' handlers leave behind when an event reaches them.
+const PAGES = [
+  {
+    name: 'main page',
+    page: MainPage,
+    // Starts the settings window's error subscription as well.
+    use: () => document.querySelector('.btn-settings').click(),
+    payloads: {
+      'print-completed': { printer: 'Office Inkjet', source: 'manual' },
+      'app-settings-sync': { autoStart: true, schedulerActive: true, status: 'from the other window' },
+      'window-create-error': { label: 'settings', error: 'no display' },
+    },
+    heard: (sentSince) => sentSince.includes('get_last_print_info'),
+  },
+  {
+    name: 'settings page',
+    page: SettingsPage,
+    use: () => {},
+    payloads: { 'app-settings-sync': { autoStart: true, schedulerActive: true, status: '' } },
+    heard: () => JSON.parse(localStorage.getItem('app-settings') ?? '{}').autoStart === true,
+  },
+];
+
+test.each(PAGES.map((row) => [row.name, row]))(
+  'the %s unmounted while its listen requests wait: each ends once answered, hearing nothing',
+  async (_, { page, use, payloads, heard }) => {
+    await unmount();
+    hold('plugin:event|listen');
+    await mount(page);
+    await act(async () => use());
+    await settle();
+    const subscribing = native.held.get('plugin:event|listen').length;
+    expect(subscribing).toBe(Object.keys(payloads).length);
+    await unmount();
+    const sentBefore = native.sent.length;
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+
+    // Each answer comes with an event of its subscription right behind it.
+    for (const { args, value } of release('plugin:event|listen')) {
+      deliver(JSON.stringify({ event: args.event, eventId: value, payload: payloads[args.event] }));
+    }
+    await settle();
+    const logged = errors.mock.calls.map((args) => args.join(' '));
+    errors.mockRestore();
+
+    expect(native.listening.size).toBe(0);
+    const sentSince = native.sent.slice(sentBefore);
+    expect(sentSince).toEqual(Array(subscribing).fill('plugin:event|unlisten'));
+    expect(heard(sentSince)).toBe(false);
+    expect(logged).toEqual([]);
+  },
+);
