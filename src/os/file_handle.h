@@ -70,7 +70,7 @@ inline int read_to_end(int descriptor, std::string& bytes,
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     if (got == 0) return 0;
-    if (static_cast<std::size_t>(got) > max_bytes - std::min(max_bytes, bytes.size())) return EFBIG;
+    if (bytes.size() + static_cast<std::size_t>(got) > max_bytes) return EFBIG;
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
 }
