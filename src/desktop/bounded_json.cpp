@@ -100,7 +100,9 @@ class BoundedBuilder : public ValueEvents<BoundedBuilder> {
   std::string key_;
 };
 
-// Keeps one scalar of the top level of an object and reads past everything else.
+// Keeps one scalar of the top level of an object and reads past everything else. Of a key given
+// twice the last value counts, as in the value the full reader builds: an array or object there
+// leaves no scalar.
 class TopLevelScalar : public ValueEvents<TopLevelScalar> {
  public:
   explicit TopLevelScalar(std::string_view key) : key_(key) {}
@@ -126,6 +128,7 @@ class TopLevelScalar : public ValueEvents<TopLevelScalar> {
   bool open(bool object) {
     // Only an object has a top level of named values.
     if (depth_ == 0 && !object) return false;
+    if (wanted_ && depth_ == 1) found_ = Json();
     wanted_ = false;
     ++depth_;
     return true;

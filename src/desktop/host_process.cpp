@@ -67,15 +67,53 @@ void HostProcess::send(const hp::ProgramMessage& message) {
   send_line(std::move(line));
 }
 
-void HostProcess::send_line(std::string line) {
+void HostProcess::send_event(const hp::PageEvent& event, hp::Instance instance) {
+  if (done_) return;
+  auto page = waiting_.find(Page{event.label, instance});
+  if (page == waiting_.end()) {
+    send(event);
+    return;
+  }
+  std::deque<Waiting>& waiting = page->second;
+  // Behind the last answer already there: what the page was told before the event happened.
+  auto held = std::ranges::find_if(waiting.rbegin(), waiting.rend(), [](const Waiting& w) { return w.line.has_value(); });
+  if (held == waiting.rend()) {
+    send(event);
+    return;
+  }
+  std::string line = hp::write_message(event);
+  if (line.size() > hp::kMaxLineBytes || !may_hold(line.size())) {
+    // Sent now it would overtake what the page was told before it; an event only tells what the
+    // page can ask for again.
+    std::fprintf(stderr, "[Shell] an event \"%s\" of %zu bytes for \"%s\" was dropped: it cannot be held\n",
+                 event.event.c_str(), line.size(), event.label.c_str());
+    return;
+  }
+  held_bytes_ += line.size();
+  waiting.insert(held.base(), Waiting{0, 0, std::move(line)});
+}
+
+void HostProcess::send_line(std::string line, bool released) {
   line.push_back('\n');
   process_.write(line.data(), static_cast<qint64>(line.size()));
-  if (overflowing_ || process_.bytesToWrite() <= kMaxUnsentBytes) return;
+  const std::uint64_t begin = queued_total_;
+  queued_total_ += line.size();
+  if (released) released_.push_back({begin, queued_total_});
+  const auto unread = static_cast<std::uint64_t>(process_.bytesToWrite());
+  if (overflowing_ || unread - std::min(unread, unread_released()) <= kMaxUnsentBytes) return;
   overflowing_ = true;
   // Dropped from the loop, not from inside the window manager's call that sent this.
   QTimer::singleShot(0, this, [this] {
     lose("it does not read what the program sends: more than " + std::to_string(kMaxUnsentBytes) + " bytes unsent");
   });
+}
+
+std::uint64_t HostProcess::unread_released() {
+  const std::uint64_t taken = queued_total_ - static_cast<std::uint64_t>(process_.bytesToWrite());
+  while (!released_.empty() && released_.front().end <= taken) released_.pop_front();
+  std::uint64_t unread = 0;
+  for (const Span& span : released_) unread += span.end - std::max(span.begin, taken);
+  return unread;
 }
 
 void HostProcess::take_request(const hp::PageRequest& request, std::size_t bytes) {
@@ -106,10 +144,20 @@ void HostProcess::answer(std::uint64_t request, const hp::Reply& reply) {
   std::deque<Waiting>& waiting = page->second;
   auto slot = std::ranges::find(waiting, request, &Waiting::request);
   if (slot == waiting.end() || slot->line) return;
-  slot->line = answer_line(reply, slot == waiting.begin());
-  held_bytes_ += slot->line->size();
-  bytes_since_trim_ += slot->line->size();
-  send_answers(waiting);
+  const bool first = slot == waiting.begin();
+  auto [line, built] = answer_line(reply, first);
+  // What was built is what the allocator keeps, however short the line that goes instead.
+  bytes_since_trim_ += built;
+  if (first) {
+    --waiting_requests_;
+    waiting_bytes_ -= slot->bytes;
+    waiting.pop_front();
+    send_line(std::move(line));
+    release_held(waiting);
+  } else {
+    held_bytes_ += line.size();
+    slot->line = std::move(line);
+  }
   if (waiting.empty()) waiting_.erase(page);
   if (waiting_requests_ != 0 || bytes_since_trim_ < kTrimAfterBytes) return;
   bytes_since_trim_ = 0;
@@ -117,27 +165,34 @@ void HostProcess::answer(std::uint64_t request, const hp::Reply& reply) {
   QTimer::singleShot(0, [] { give_back_free_heap(); });
 }
 
-std::string HostProcess::answer_line(const hp::Reply& reply, bool first_of_page) const {
+std::pair<std::string, std::size_t> HostProcess::answer_line(const hp::Reply& reply, bool first_of_page) {
   std::string line = hp::write_message(reply);
+  const std::size_t built = line.size();
   std::string error;
   if (line.size() > hp::kMaxLineBytes) {
     error = "answer too large: " + std::to_string(line.size()) + " bytes, at most " + std::to_string(hp::kMaxLineBytes);
-  } else if (!first_of_page && held_bytes_ + line.size() > kMaxHeldBytes) {
+  } else if (!first_of_page && !may_hold(line.size())) {
     error = "answer refused: the answers waiting for earlier ones would pass " + std::to_string(kMaxHeldBytes) + " bytes";
   } else {
-    return line;
+    return {std::move(line), built};
   }
-  return hp::write_message(hp::Reply{reply.label, reply.id, false, error, reply.instance});
+  return {hp::write_message(hp::Reply{reply.label, reply.id, false, error, reply.instance}), built};
 }
 
-void HostProcess::send_answers(std::deque<Waiting>& waiting) {
+// The held lines, and those released that the host has not read yet, stay within the bound: so
+// releasing them can never take the host past the bound of what it leaves unread.
+bool HostProcess::may_hold(std::size_t bytes) { return held_bytes_ + unread_released() + bytes <= kMaxHeldBytes; }
+
+void HostProcess::release_held(std::deque<Waiting>& waiting) {
   while (!waiting.empty() && waiting.front().line) {
     Waiting done = std::move(waiting.front());
     waiting.pop_front();
-    --waiting_requests_;
-    waiting_bytes_ -= done.bytes;
+    if (done.request != 0) {
+      --waiting_requests_;
+      waiting_bytes_ -= done.bytes;
+    }
     held_bytes_ -= done.line->size();
-    send_line(std::move(*done.line));
+    send_line(std::move(*done.line), /*released=*/true);
   }
 }
 
@@ -184,7 +239,7 @@ void HostProcess::read_lines() {
   }
   if (done_) return;
   buffer_.remove(0, start);
-  if (static_cast<std::size_t>(buffer_.size()) > hp::kMaxRequestBytes) lose("it sent a line that never ends");
+  if (static_cast<std::size_t>(buffer_.size()) > hp::kMaxRequestLineBytes) lose("it sent a line that never ends");
 }
 
 void HostProcess::lose(const std::string& reason) {

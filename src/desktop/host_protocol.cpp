@@ -216,7 +216,7 @@ struct LineBounds {
 };
 constexpr LineBounds kProgramLines{kMaxLineBytes, static_cast<std::size_t>(-1)};
 // A request's line holds the page's values and the host's own few (type, label, instance).
-constexpr LineBounds kHostLines{kMaxRequestBytes, kMaxRequestValues + 8};
+constexpr LineBounds kHostLines{kMaxRequestLineBytes, kMaxRequestValues + 8};
 
 ReadResult<Json> read_object(std::string_view line, LineBounds bounds) {
   if (line.size() > bounds.bytes) return garbage("a line of " + std::to_string(line.size()) + " bytes");

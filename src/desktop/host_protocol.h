@@ -32,6 +32,10 @@ inline constexpr std::size_t kMaxLineBytes = 16u * 1024u * 1024u;
 // size. A request past them is refused before a tree is built for it.
 inline constexpr std::size_t kMaxRequestBytes = 1024u * 1024u;
 inline constexpr std::size_t kMaxRequestValues = 1000;
+// The line that carries a request holds the page's text as written again, with the host's few
+// fields around it (type, label, instance). Written again a value can grow ("1E2" becomes
+// "100.0"), each by a few dozen bytes at most, and there are at most kMaxRequestValues of them.
+inline constexpr std::size_t kMaxRequestLineBytes = kMaxRequestBytes + 64u * kMaxRequestValues;
 // Deeper nesting is refused before a value is built: copying or writing a value recurses once
 // per level. Far more than any command needs.
 inline constexpr std::size_t kMaxDepth = 256;

@@ -27,8 +27,10 @@ Json id_of_unread(std::string_view text) { return answerable_id(bounded_json::to
 }  // namespace
 
 std::expected<std::string, PageRefusal> request_line(std::string_view label, Instance instance, std::string text) {
-  if (text.size() > kMaxRequestBytes) return refuse(id_of_unread(text), too_large(text.size()));
+  // First of all: neither reader takes a lone surrogate, the one that finds the id of a text too
+  // long to read included, and a request it cannot find the id of is never answered.
   bounded_json::replace_lone_surrogates(text);
+  if (text.size() > kMaxRequestBytes) return refuse(id_of_unread(text), too_large(text.size()));
   bounded_json::BoundedValue read = bounded_json::parse_bounded(text, kMaxDepth, kMaxRequestValues);
   if (read.too_many) {
     return refuse(id_of_unread(text),
@@ -42,11 +44,14 @@ std::expected<std::string, PageRefusal> request_line(std::string_view label, Ins
   auto cmd = read.value.find("cmd");
   if (cmd == read.value.end() || !cmd->is_string()) return refuse(std::move(id), "request without a command name");
   auto args = read.value.find("args");
-  // What is checked is what goes: the line as written can be longer than the page's text.
   std::string line = write_message(HostMessage{PageRequest{std::string(label), id, cmd->get<std::string>(),
                                                            args == read.value.end() ? Json::object() : std::move(*args),
                                                            instance}});
-  if (line.size() > kMaxRequestBytes) return refuse(std::move(id), too_large(line.size()));
+  // Only a window label as long as a request could take the line past what the program reads.
+  if (line.size() > kMaxRequestLineBytes) {
+    return refuse(std::move(id), "request too large with its window's label: " + std::to_string(line.size()) +
+                                     " bytes, at most " + std::to_string(kMaxRequestLineBytes));
+  }
   return line;
 }
 

@@ -98,7 +98,7 @@ void QtShell::emit_to_page(std::string_view event, const Json& payload) {
   if (targets.empty()) return;
   post_to_main_thread([this, targets = std::move(targets), event = std::string(event), payload] {
     for (const EventTarget& target : targets) {
-      windows_->send(hp::PageEvent{target.label, event, target.event_id, payload});
+      windows_->send_event(hp::PageEvent{target.label, event, target.event_id, payload});
     }
   });
 }

@@ -151,6 +151,18 @@ void WindowManager::send(const hp::ProgramMessage& message) {
   if (host_) host_->send(message);
 }
 
+void WindowManager::send_event(const hp::PageEvent& event) {
+  if (!host_) return;
+  hp::Instance instance = 0;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = entries_.find(event.label);
+    if (found == entries_.end() || !found->second.in_host) return;
+    instance = found->second.instance;
+  }
+  host_->send_event(event, instance);
+}
+
 void WindowManager::answer(const RequestTicket& ticket, const hp::Reply& reply) {
   // The answer to a request of a host that is gone would reach a new page under the same label.
   if (host_ && ticket.host_run == host_run_) host_->answer(ticket.request, reply);

@@ -64,6 +64,8 @@ class WindowManager : public QObject {
   void destroy(const std::string& label);
   void set_handler(std::string_view label, WindowEventHandler handler);
   void send(const host_protocol::ProgramMessage& message);
+  // To the page shown now under the event's label, after the answers it was already owed.
+  void send_event(const host_protocol::PageEvent& event);
   void answer(const RequestTicket& ticket, const host_protocol::Reply& reply);
   // At quit: closes the host, gives it a moment to put its pages' storage on the disk, and ends
   // it if it has not gone by then.

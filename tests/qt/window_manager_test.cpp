@@ -84,6 +84,7 @@ std::string type_and_label(const std::string& line) {
   if (const auto* reply = std::get_if<hp::Reply>(&*message)) {
     return "reply " + reply->label + " " + std::to_string(reply->instance) + (reply->ok ? " ok" : " refused");
   }
+  if (const auto* event = std::get_if<hp::PageEvent>(&*message)) return "event " + event->label + " " + event->event;
   return "other";
 }
 
@@ -155,6 +156,7 @@ std::string request_line(const std::string& label, int instance, int id) {
 struct Asked {
   std::map<std::string, RequestTicket> tickets;
   std::map<std::string, hp::PageRequest> requests;
+  int hosts_gone = 0;
 
   WindowManager::Callbacks callbacks() {
     return {[this](const hp::PageRequest& request, RequestTicket ticket) {
@@ -162,7 +164,7 @@ struct Asked {
               tickets[key] = ticket;
               requests[key] = request;
             },
-            [](const std::string&) {}, [] {}, [](std::uint64_t) {}};
+            [](const std::string&) {}, [] {}, [this](std::uint64_t) { ++hosts_gone; }};
   }
 
   void answer(WindowManager& windows, const std::string& key, hp::Json value) {
@@ -227,6 +229,154 @@ TEST(WindowManagerAnswers, AnswersHeldForAnEarlierOneAreBoundedInBytes) {
             (std::vector<std::string>{
                 "main 1 ok", "main 2 ok", "main 3 ok", "main 4 ok", "main 5 ok",
                 "main 6 refused: answer refused: the answers waiting for earlier ones would pass 67108864 bytes"}));
+}
+
+std::uintmax_t received_bytes(const fs::path& folder) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(folder / "received.txt", error);
+  return error ? 0 : size;
+}
+
+// What the host was sent for the pages, in order: "reply <label> <id>" and "event <label> <name>".
+std::vector<std::string> page_messages(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const std::string& line : received(folder)) {
+    auto message = hp::parse_program_message(line);
+    if (!message) continue;
+    if (const auto* reply = std::get_if<hp::Reply>(&*message)) found.push_back("reply " + reply->label + " " + reply->id.dump());
+    if (const auto* event = std::get_if<hp::PageEvent>(&*message)) found.push_back("event " + event->label + " " + event->event);
+  }
+  return found;
+}
+
+// A page applies answers and events in the order they come, so an event must not overtake an
+// answer read before it happened: a stored schedule read, then held behind a slow printer list,
+// would otherwise undo the stop the event told of. An event goes right behind the answers its
+// page was already owed, and waits for nothing else.
+TEST(WindowManagerAnswers, AnEventComesAfterTheAnswersItsPageWasOwed) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> steps;  // "answer <label> <id>" or "event <label> <name>"
+    std::vector<std::string> sent;
+  };
+  const std::vector<Case> cases = {
+      {"behind an answer held for an earlier one, not behind one still to come",
+       {"answer main 2", "event main stopped", "answer main 1"},
+       {"reply main 1", "reply main 2", "event main stopped"}},
+      {"between held answers",
+       {"answer main 2", "event main first", "answer main 3", "event main second", "answer main 1"},
+       {"reply main 1", "reply main 2", "event main first", "reply main 3", "event main second"}},
+      {"at once when nothing of its page is held",
+       {"event main early", "answer main 2", "answer main 1", "answer main 3"},
+       {"event main early", "reply main 1", "reply main 2", "reply main 3"}},
+      {"at once, whatever another page has held",
+       {"answer main 2", "event settings sync", "answer settings 1", "answer main 3", "answer main 1"},
+       {"event settings sync", "reply settings 1", "reply main 1", "reply main 2", "reply main 3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tavelin::testing::TempDir folder;
+    const fs::path host = scripted_host(folder.path(), {
+        R"({"type":"hello","version":1})",
+        request_line("main", 1, 1),
+        request_line("main", 1, 2),
+        request_line("main", 1, 3),
+        request_line("settings", 2, 1),
+    });
+    Asked asked;
+    WindowManager windows(QString::fromStdString(host.string()), hp::ProgramHello{}, asked.callbacks());
+    ASSERT_TRUE(windows.build(window("main", "index.html")).has_value());
+    ASSERT_TRUE(windows.build(window("settings", "settings.html")).has_value());
+    ASSERT_TRUE(run_until([&] { return asked.tickets.size() == 4; }));
+
+    for (const std::string& step : c.steps) {
+      const std::size_t space = step.find(' ', step.find(' ') + 1);
+      const std::string label = step.substr(step.find(' ') + 1, space - step.find(' ') - 1);
+      if (step.starts_with("answer ")) {
+        asked.answer(windows, step.substr(7), "value");
+      } else {
+        windows.send_event(hp::PageEvent{label, step.substr(space + 1), 1, nullptr});
+      }
+    }
+    ASSERT_TRUE(run_until([&] { return page_messages(folder.path()).size() == c.sent.size(); }));
+    settle();
+    EXPECT_EQ(page_messages(folder.path()), c.sent);
+  }
+}
+
+// A page that is built again is another page: it waits for none of the answers, nor behind any
+// held answer, of the page that had its label before.
+TEST(WindowManagerAnswers, APageBuiltAgainWaitsForNothingOfThePageBeforeIt) {
+  tavelin::testing::TempDir folder;
+  const fs::path go = folder.path() / "go";
+  // The new page's request only once the new page is there.
+  const fs::path host = scripted_host(
+      folder.path(), {R"({"type":"hello","version":1})", request_line("main", 1, 1), request_line("main", 1, 2)},
+      "(while [ ! -e '" + go.string() + "' ]; do sleep 0.05; done; echo '" + request_line("main", 3, 7) +
+          "') & exec cat > '" + (folder.path() / "received.txt").string() + "'");
+  Asked asked;
+  WindowManager windows(QString::fromStdString(host.string()), hp::ProgramHello{}, asked.callbacks());
+  ASSERT_TRUE(windows.build(window("main", "index.html")).has_value());
+  ASSERT_TRUE(windows.build(window("settings", "settings.html")).has_value());
+  ASSERT_TRUE(run_until([&] { return asked.tickets.size() == 2; }));
+  asked.answer(windows, "main 2", "held behind the old page's first");
+
+  windows.destroy("main");
+  ASSERT_TRUE(windows.build(window("main", "index.html")).has_value());
+  windows.send_event(hp::PageEvent{"main", "for the new page", 1, nullptr});
+  std::ofstream(go).close();
+  ASSERT_TRUE(run_until([&] { return asked.tickets.count("main 7") == 1; }));
+  asked.answer(windows, "main 7", "the new page's");
+
+  ASSERT_TRUE(run_until([&] { return page_messages(folder.path()).size() == 2; }));
+  settle();
+  EXPECT_EQ(page_messages(folder.path()), (std::vector<std::string>{"event main for the new page", "reply main 7"}));
+}
+
+// The bound is on answers that wait; a page's first answer waits for nothing, so no other page's
+// held answers can refuse it.
+TEST(WindowManagerAnswers, APagesFirstAnswerIsNeverRefusedForWhatOthersHold) {
+  tavelin::testing::TempDir folder;
+  std::vector<std::string> lines{R"({"type":"hello","version":1})", request_line("main", 1, 1)};
+  for (int id = 1; id <= 5; ++id) lines.push_back(request_line("settings", 2, id));
+  const fs::path host = scripted_host(folder.path(), lines);
+  Asked asked;
+  WindowManager windows(QString::fromStdString(host.string()), hp::ProgramHello{}, asked.callbacks());
+  ASSERT_TRUE(windows.build(window("main", "index.html")).has_value());
+  ASSERT_TRUE(windows.build(window("settings", "settings.html")).has_value());
+  ASSERT_TRUE(run_until([&] { return asked.tickets.size() == 6; }));
+
+  // 60 MiB held for the settings page; 15 more would pass the bound if they were held.
+  for (int id = 2; id <= 5; ++id) asked.answer(windows, "settings " + std::to_string(id), std::string(15u << 20, 'y'));
+  asked.answer(windows, "main 1", std::string(15u << 20, 'y'));
+  asked.answer(windows, "settings 1", "first");
+  ASSERT_TRUE(run_until([&] { return received_bytes(folder.path()) > (75u << 20); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(run_until([&] { return replies(folder.path()).size() == 6; }));
+  EXPECT_EQ(replies(folder.path()), (std::vector<std::string>{"main 1 ok", "settings 1 ok", "settings 2 ok",
+                                                             "settings 3 ok", "settings 4 ok", "settings 5 ok"}));
+}
+
+// Held answers go together once their turn comes, far more at once than a host that reads
+// could have left unread: that must not count as a host that does not read.
+TEST(WindowManagerAnswers, ReleasingHeldAnswersKeepsAHostThatReads) {
+  tavelin::testing::TempDir folder;
+  std::vector<std::string> lines{R"({"type":"hello","version":1})"};
+  for (int id = 1; id <= 5; ++id) lines.push_back(request_line("main", 1, id));
+  const fs::path host = scripted_host(folder.path(), lines);
+  Asked asked;
+  WindowManager windows(QString::fromStdString(host.string()), hp::ProgramHello{}, asked.callbacks());
+  ASSERT_TRUE(windows.build(window("main", "index.html")).has_value());
+  ASSERT_TRUE(run_until([&] { return asked.tickets.size() == 5; }));
+
+  // Four held answers as large as the held bound allows, then a first one of 4 MB.
+  for (int id = 2; id <= 5; ++id) asked.answer(windows, "main " + std::to_string(id), std::string(16'000'000, 'y'));
+  asked.answer(windows, "main 1", std::string(4'000'000, 'y'));
+  ASSERT_TRUE(run_until([&] { return received_bytes(folder.path()) > 68'000'000 || asked.hosts_gone > 0; },
+                        std::chrono::seconds(60)));
+  settle();
+  EXPECT_EQ(asked.hosts_gone, 0);
+  EXPECT_EQ(replies(folder.path()),
+            (std::vector<std::string>{"main 1 ok", "main 2 ok", "main 3 ok", "main 4 ok", "main 5 ok"}));
 }
 
 // At quit the program gives its host a moment to end after its input is closed; a host that is

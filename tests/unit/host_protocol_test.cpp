@@ -60,8 +60,9 @@ TEST(HostProtocolReader, ReadsTheHostsMessagesAndRefusesGarbage) {
       {"state field of the wrong type", R"({"type":"window","label":"main","instance":4,"kind":"moved","state":{"minimized":0,"visible":true,"focused":true}})", ReadError::Kind::Garbage},
       {"a second hello", kHostHello, ReadError::Kind::Garbage},
       // A host passes on no request longer, or of more values, than a page may send.
-      {"request as long as a page's may be", request_with_args('"' + std::string(kMaxRequestBytes - 100, 'y') + '"'), {}},
-      {"longer than a request may be", request_with_args('"' + std::string(kMaxRequestBytes, 'y') + '"'), ReadError::Kind::Garbage},
+      {"a page's longest request with the host's fields around it",
+       request_with_args('"' + std::string(kMaxRequestLineBytes - 100, 'y') + '"'), {}},
+      {"longer than a request's line may be", request_with_args('"' + std::string(kMaxRequestLineBytes, 'y') + '"'), ReadError::Kind::Garbage},
       {"request of as many values as a page's may have", request_with_args(values(kMaxRequestValues)), {}},
       {"request of 100,000 values", request_with_args(values(100'000)), ReadError::Kind::Garbage},
   };

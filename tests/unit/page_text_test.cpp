@@ -105,20 +105,49 @@ TEST(PageText, RefusesWhatNoPageSendsWithAnAnswerBeforeReadingIt) {
   }
 }
 
-// The limit is on the line as written, which holds more than the page's text.
-TEST(PageText, ALineOfExactlyTheLimitPassesAndOneByteMoreIsRefused) {
-  const std::size_t overhead = request_line("main", 4, text_with_args(R"("")"))->size();
+// The limit is on the page's own text, as the README gives it; what the host adds around it for
+// the program does not count.
+TEST(PageText, APagesTextOfExactlyTheLimitPassesAndOneByteMoreIsRefused) {
+  const std::size_t overhead = text_with_args(R"("")").size();
   const std::string fits = text_with_args('"' + std::string(kMaxRequestBytes - overhead, 'y') + '"');
+  ASSERT_EQ(fits.size(), kMaxRequestBytes);
   auto at_limit = request_line("main", 4, fits);
-  ASSERT_TRUE(at_limit.has_value());
-  EXPECT_EQ(at_limit->size(), kMaxRequestBytes);
+  ASSERT_TRUE(at_limit.has_value()) << at_limit.error().error;
+  EXPECT_EQ(read_back(*at_limit).args.get<std::string>().size(), kMaxRequestBytes - overhead);
 
   const std::string one_more = text_with_args('"' + std::string(kMaxRequestBytes - overhead + 1, 'y') + '"');
-  ASSERT_LE(one_more.size(), kMaxRequestBytes) << "the text itself must pass";
   auto over = request_line("main", 4, one_more);
   ASSERT_FALSE(over.has_value());
   EXPECT_EQ(over.error().id, Json(1));
   EXPECT_EQ(over.error().error, "request too large: 1048577 bytes, at most 1048576");
+}
+
+// A text too long to read is answered by the id that reading it would have found: one rule for
+// both ways of finding it, or a page waits for ever on a request that was refused.
+TEST(PageText, ATextTooLongToReadIsAnsweredByTheIdReadingWouldFind) {
+  struct Case {
+    std::string name;
+    std::string head;  // the text's fields before the args
+    Json id;
+  };
+  const std::vector<Case> cases = {
+      {"a plain id", R"("id":5,"cmd":"c")", 5},
+      {"a lone surrogate in the id", R"("id":"a\ud800","cmd":"c")", "a\xEF\xBF\xBD"},
+      {"a lone surrogate before the id", R"("cmd":"\udc00","id":6)", 6},
+      {"the id given twice", R"("id":1,"cmd":"c","id":2)", 2},
+      {"the id given twice, last as an object", R"("id":1,"cmd":"c","id":{"n":2})", Json()},
+  };
+  for (const Case& c : cases) {
+    // Short enough to read whole, and the same fields with args past the bound.
+    const std::string read = "{" + c.head + R"(,"args":"\ud800"})";
+    const std::string unread = "{" + c.head + R"(,"args":"\ud800)" + std::string(kMaxRequestBytes, 'y') + R"("})";
+    auto whole = request_line("main", 4, read);
+    const Json read_id = whole ? read_back(*whole).id : whole.error().id;
+    auto too_long = request_line("main", 4, unread);
+    ASSERT_FALSE(too_long.has_value()) << c.name;
+    EXPECT_EQ(read_id, c.id) << c.name;
+    EXPECT_EQ(too_long.error().id, c.id) << c.name;
+  }
 }
 
 TEST(PageText, TextsWithoutAnIdAreRefusedWithNothingToAnswer) {
