@@ -4,7 +4,7 @@
 import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -57,6 +57,13 @@ function peakMiB(pid) {
 
 function residentMiB(pid) {
   return Math.round(Number(readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s*(\d+) kB/)[1]) / 1024);
+}
+
+// The replies a fake host noted in its log.
+function repliesIn(log) {
+  if (!existsSync(log)) return [];
+  return readFileSync(log, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line))
+    .filter((message) => message.type === 'reply');
 }
 
 // One program for these tests: none of them may cost it its window.
@@ -200,11 +207,7 @@ describe('a window host that misbehaves', () => {
     return run;
   }
 
-  function replies(run, log = run.log) {
-    if (!existsSync(log)) return [];
-    return readFileSync(log, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line))
-      .filter((message) => message.type === 'reply');
-  }
+  const replies = (run, log = run.log) => repliesIn(log);
 
   const hostsGone = (run) => run.stderr.split('the window host is gone').length - 1;
 
@@ -313,4 +316,70 @@ describe('a window host that misbehaves', () => {
       assert.ok(isAlive(run.pid), 'the program keeps running');
     });
   }
+});
+
+// Answers held behind a slow one go to the host together once its answer comes: 64 MB at once
+// and more, which a host that reads must not be taken for one that does not. A copy of the
+// program with the fake host, a lister that lists nearly as much as the program reads of one
+// when the fake host says so, and a stored printer name that makes each schedule read 16 MB.
+describe('answers released together after a slow one', () => {
+  let session;
+  let folder;
+  let run;
+  const PRINTERS = 39000;
+
+  before(async () => {
+    session = await Desktop.start();
+    folder = join(session.home, 'release');
+    mkdirSync(folder);
+    for (const file of ['tavelin', 'sm.exe']) {
+      copyFileSync(join(dirname(program), file), join(folder, file));
+      chmodSync(join(folder, file), 0o755);
+    }
+    symlinkSync(join(import.meta.dirname, 'fake_host.mjs'), join(folder, 'tavelin-web'));
+    const names = Array.from({ length: PRINTERS }, (_, n) => `Printer ${String(n).padStart(6, '0')} ${'p'.repeat(85)}\0`);
+    writeFileSync(join(folder, 'names'), names.join(''));
+    writeFileSync(join(folder, 'tavelin-printers'),
+      `#!/bin/sh\nwhile [ ! -e "$FAKE_HOST_GO" ]; do sleep 0.05; done\nexec cat '${join(folder, 'names')}'\n`, { mode: 0o755 });
+    mkdirSync(session.dataFolder, { recursive: true });
+    writeFileSync(session.storeFile, JSON.stringify({
+      language: 'en',
+      scheduler_config: {
+        printer: 'x'.repeat(15999000), document: 'a.pdf', print_time: '10:00',
+        weekdays: [true, false, false, false, false, false, false], is_active: false,
+      },
+    }));
+  });
+  after(async () => {
+    if (run) {
+      const hosts = childrenOf(run.pid);
+      if (isAlive(run.pid)) run.child.kill('SIGKILL');
+      await run.exited;
+      for (const host of hosts) if (isAlive(host)) process.kill(host, 'SIGKILL');
+    }
+    await session?.stop();
+  });
+
+  test('reach a host that reads, in order, and the host is kept', { timeout: 240000 }, async () => {
+    const log = join(session.home, 'release.log');
+    const child = spawn(join(folder, 'tavelin'), [], {
+      env: { ...session.env(), FAKE_HOST_PLAN: 'release', FAKE_HOST_LOG: log, FAKE_HOST_GO: join(folder, 'go') },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    run = { child, pid: child.pid, stderr: '' };
+    child.stderr.on('data', (chunk) => { run.stderr += chunk; });
+    run.exited = new Promise((done) => child.on('exit', done));
+
+    const total = () => (existsSync(log) ? statSync(log).size : 0);
+    await waitFor('the answers, or the host dropped',
+      () => total() > 68e6 || run.stderr.includes('the window host is gone'), 180000).catch(() => {});
+    assert.doesNotMatch(run.stderr, /the window host is gone/);
+    const answers = repliesIn(log);
+    assert.deepEqual(answers.map(({ id, ok }) => [id, ok]),
+      [[7, true], [1, true], [2, true], [3, true], [4, true], [5, true], [6, true]], run.stderr);
+    // The premise: the listing waited for the four reads and gave its whole list, 4 MB.
+    assert.equal(JSON.parse(answers[1].value).length, PRINTERS);
+    for (const read of answers.slice(3)) assert.equal(read.value.printer.length, 15999000);
+    assert.ok(isAlive(run.pid));
+  });
 });

@@ -2,7 +2,7 @@
 // A window host that shows no window and follows a plan instead, for what a real host never
 // sends. A copy of the program finds it beside itself as tavelin-web. FAKE_HOST_PLAN names the
 // plan; FAKE_HOST_LOG, when set, is a file that receives every line the program sends.
-import { appendFileSync, existsSync } from 'node:fs';
+import { appendFileSync, existsSync, writeFileSync } from 'node:fs';
 import { once } from 'node:events';
 import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -131,6 +131,22 @@ const plans = {
     await send(request('ghost', 42, 'list_printers'));
     await read;
     process.exit(0);
+  },
+  // A listing, then four answers as large as the store makes them, all held behind it; once a
+  // request of the settings window tells that the four are done, FAKE_HOST_GO lets the listing
+  // end (its lister waits for that file).
+  async release() {
+    logLines();
+    await send(request('main', 1, 'list_printers'));
+    await send(request('main', 2, 'plugin:webview|create_webview_window', {
+      options: { label: 'settings', url: 'settings.html', title: 'Settings', width: 400, height: 300, parent: 'main' },
+    }));
+    await built('settings');
+    for (let id = 3; id <= 6; id += 1) await send(request('main', id, 'get_scheduler_config'));
+    const read = answered(7);
+    await send(request('settings', 7, 'get_last_print_info'));
+    await read;
+    writeFileSync(process.env.FAKE_HOST_GO, '');
   },
   // Requests with answers of nearly a mebibyte each, none of them read.
   async deaf() {
