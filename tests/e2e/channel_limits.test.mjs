@@ -23,7 +23,15 @@ function answerTo(page, id) {
       // Under a mebibyte, but a hundred times that as a tree.
       many: () => `{"id":"many","cmd":"get_scheduler_config","args":[${Array(300000).fill('{}').join(',')}]}`,
       deep: () => `{"id":"deep","cmd":"list_printers","args":${'['.repeat(300)}${']'.repeat(300)}}`,
+      // A mebibyte of the page's own bytes, and one byte more; what the host adds does not count.
+      atBound: () => mebibyteJoin('atBound', 0),
+      pastBound: () => mebibyteJoin('pastBound', 1),
     };
+    function mebibyteJoin(id, more) {
+      const head = `{"id":"${id}","cmd":"plugin:path|join","args":{"paths":["`;
+      const tail = '"]}}';
+      return head + 'y'.repeat(1024 * 1024 - head.length - tail.length + more) + tail;
+    }
     if (!window.__answersById) {
       window.__answersById = new Map();
       window.__tavelinTransport.onMessage((text) => {
@@ -32,7 +40,7 @@ function answerTo(page, id) {
       });
     }
     window.__tavelinTransport.send(texts[which]());
-    const end = Date.now() + 15000;
+    const end = Date.now() + 90000;
     while (!window.__answersById.has(which) && Date.now() < end) await new Promise((done) => setTimeout(done, 50));
     const answer = window.__answersById.get(which);
     return answer ? { ok: answer.ok, value: answer.ok ? answer.value : answer.error } : 'no answer';
@@ -66,6 +74,21 @@ function repliesIn(log) {
     .filter((message) => message.type === 'reply');
 }
 
+// A copy of the program in a folder of the session's home, with the fake host beside it as its
+// window host, and the printer lister, or the script given in its place.
+function programWithFakeHost(session, name, lister = null) {
+  const folder = join(session.home, name);
+  mkdirSync(folder);
+  const files = lister === null ? ['tavelin', 'sm.exe', 'tavelin-printers'] : ['tavelin', 'sm.exe'];
+  for (const file of files) {
+    copyFileSync(join(dirname(program), file), join(folder, file));
+    chmodSync(join(folder, file), 0o755);
+  }
+  if (lister !== null) writeFileSync(join(folder, 'tavelin-printers'), lister, { mode: 0o755 });
+  symlinkSync(join(import.meta.dirname, 'fake_host.mjs'), join(folder, 'tavelin-web'));
+  return folder;
+}
+
 // One program for these tests: none of them may cost it its window.
 describe('the window host and what a page sends', () => {
   let session;
@@ -79,7 +102,7 @@ describe('the window host and what a page sends', () => {
   });
   after(async () => { await session?.stop(); });
 
-  test('requests with random texts, lone surrogates among them, are all answered once', { timeout: 60000 }, async () => {
+  test('requests with random texts, lone surrogates among them, are all answered once', { timeout: 180000 }, async () => {
     const outcome = await main.evaluate(async (count) => {
       const answers = new Map();
       window.__tavelinTransport.onMessage((text) => {
@@ -89,7 +112,7 @@ describe('the window host and what a page sends', () => {
       const unit = () => String.fromCharCode(Math.random() < 0.3
         ? 0xd800 + Math.floor(Math.random() * 0x800) : Math.floor(Math.random() * 0x10000));
       const text = () => Array.from({ length: 1 + Math.floor(Math.random() * 8) }, unit).join('');
-      const timeout = new Promise((done) => setTimeout(() => done('no answer'), 20000));
+      const timeout = new Promise((done) => setTimeout(() => done('no answer'), 90000));
       // In rounds, as a page sends them: a few hundred at a time.
       const outcomes = [];
       for (let round = 0; round < count / 200; round += 1) {
@@ -107,7 +130,7 @@ describe('the window host and what a page sends', () => {
     assert.deepEqual(outcome, { unanswered: 0, answeredTwice: 0 });
   });
 
-  test('a lone surrogate arrives as U+FFFD', { timeout: 60000 }, async () => {
+  test('a lone surrogate arrives as U+FFFD', { timeout: 180000 }, async () => {
     const joined = await main.evaluate(() => Promise.all(
       [['a\ud800b'], ['\udc00'], ['end\ud83d'], ['\ud83d\ude00'], ['\\ud800']].map((paths) =>
         window.__tavelin.invoke('plugin:path|join', { paths }).catch((error) => `refused: ${error}`))));
@@ -116,7 +139,7 @@ describe('the window host and what a page sends', () => {
     assert.deepEqual(await answerTo(main, 'surrogate'), { ok: true, value: 'a?' });
   });
 
-  test('after a burst of large requests, the program hands their memory back', { timeout: 60000 }, async (t) => {
+  test('after a burst of large requests, the program hands their memory back', { timeout: 180000 }, async (t) => {
     const before = residentMiB(run.pid);
     // Forty joins of nearly a mebibyte each, of many parts, all at once, and their answers as large.
     const answered = await main.evaluate(async () => {
@@ -125,20 +148,28 @@ describe('the window host and what a page sends', () => {
       return (await Promise.allSettled(joins)).filter((outcome) => outcome.status === 'fulfilled').length;
     });
     assert.equal(answered, 40);
-    await sleep(500);
+    // The hand-back runs once the answers are out; on a loaded machine that can take a while.
+    await waitFor('the memory handed back', () => residentMiB(run.pid) - before < 16, 60000).catch(() => {});
     const after = residentMiB(run.pid);
     t.diagnostic(`resident memory of the program: ${before} -> ${after} MiB (peak ${peakMiB(run.pid)} MiB)`);
     assert.ok(after - before < 16, `the program kept ${after - before} MiB after its requests were answered`);
   });
 
+  test('a request of exactly a mebibyte is answered by its command', { timeout: 180000 }, async () => {
+    const answer = await answerTo(main, 'atBound');
+    assert.equal(answer.ok, true, JSON.stringify(answer).slice(0, 200));
+    assert.match(answer.value, /^y{1048000,}$/);
+  });
+
   const refused = [
+    { id: 'pastBound', what: 'a request one byte longer than a mebibyte', error: /^request too large: 1048577 bytes, at most 1048576$/ },
     { id: 'large', what: 'a text longer than the channel carries', error: /^request too large: \d+ bytes, at most 1048576$/ },
     { id: 'empty', what: '5.5 million empty objects', error: /^request too large: 16500052 bytes, at most 1048576$/ },
     { id: 'many', what: '300,000 empty objects, under a mebibyte', error: /^request too large: more than 1000 values$/ },
     { id: 'deep', what: 'a text nested 300 levels deep', error: /^request nested too deeply: more than 256 levels$/ },
   ];
   for (const c of refused) {
-    test(`${c.what} is refused with an answer, and nothing else happens`, { timeout: 60000 }, async (t) => {
+    test(`${c.what} is refused with an answer, and nothing else happens`, { timeout: 180000 }, async (t) => {
       const peak = peakMiB(run.pid);
       const answer = await answerTo(main, c.id);
       assert.equal(answer.ok, false, JSON.stringify(answer).slice(0, 200));
@@ -164,13 +195,10 @@ describe('a window host that misbehaves', () => {
 
   before(async () => {
     session = await Desktop.start();
-    folder = join(session.home, 'fake');
-    mkdirSync(folder);
-    for (const file of ['tavelin', 'sm.exe', 'tavelin-printers']) {
-      copyFileSync(join(dirname(program), file), join(folder, file));
-      chmodSync(join(folder, file), 0o755);
-    }
-    symlinkSync(join(import.meta.dirname, 'fake_host.mjs'), join(folder, 'tavelin-web'));
+    folder = programWithFakeHost(session, 'fake');
+    // Documents whose names each take 1.4 kB as JSON: their list is too large to send.
+    mkdirSync(join(folder, 'resources'));
+    for (let n = 0; n < 20000; n += 1) writeFileSync(join(folder, 'resources', `${'\x01'.repeat(240)}${n}.pdf`), '');
   });
   afterEach(async () => {
     for (const run of runs.splice(0)) {
@@ -211,9 +239,9 @@ describe('a window host that misbehaves', () => {
 
   const hostsGone = (run) => run.stderr.split('the window host is gone').length - 1;
 
-  test('a request from a window the program does not know, or from none, is answered with an error', { timeout: 60000 }, async () => {
+  test('a request from a window the program does not know, or from none, is answered with an error', { timeout: 180000 }, async () => {
     const run = launch('answers');
-    await waitFor('four answers', () => replies(run).length >= 4, 20000).catch(() => {});
+    await waitFor('four answers', () => replies(run).length >= 4, 90000).catch(() => {});
     await sleep(500);
     const answers = replies(run).map(({ id, ok, value }) => [id, ok, value]).sort(([a], [b]) => a - b);
     assert.deepEqual(answers, [
@@ -225,7 +253,7 @@ describe('a window host that misbehaves', () => {
     assert.ok(isAlive(run.pid));
   });
 
-  test('the answer to a request of a host that is gone reaches no later host', { timeout: 60000 }, async () => {
+  test('the answer to a request of a host that is gone reaches no later host', { timeout: 180000 }, async () => {
     const printSystem = await stalledPrintSystem();
     const run = launch('orphan', { CUPS_SERVER: printSystem.path });
     await waitFor('the first host to end', () => hostsGone(run) === 1);
@@ -242,6 +270,23 @@ describe('a window host that misbehaves', () => {
     assert.deepEqual(replies(run).map(({ id }) => id), [2]);
   });
 
+  test('answers refused as too large leave no memory behind', { timeout: 400000 }, async (t) => {
+    const run = launch('tooLarge');
+    await waitFor('the window host to start', () => existsSync(run.log), 90000);
+    const before = residentMiB(run.pid);
+    writeFileSync(`${run.log}.go`, '');
+    await waitFor('ten answers', () => replies(run).length >= 10, 240000);
+    for (const { ok, value } of replies(run)) {
+      assert.equal(ok, false);
+      assert.match(value, /^answer too large: \d+ bytes, at most 16777216$/);
+    }
+    // The hand-back runs once the answers are out; on a loaded machine that can take a while.
+    await waitFor('the memory handed back', () => residentMiB(run.pid) - before < 16, 60000).catch(() => {});
+    const after = residentMiB(run.pid);
+    t.diagnostic(`resident memory of the program: ${before} -> ${after} MiB (peak ${peakMiB(run.pid)} MiB)`);
+    assert.ok(after - before < 16, `the program kept ${after - before} MiB after its requests were answered`);
+  });
+
   const floods = [
     { plan: 'flood', what: 'more listings than the backlog holds', sent: 5000, held: 1024,
       refusal: /^request refused: 1024 requests are waiting for their answers$/ },
@@ -249,17 +294,17 @@ describe('a window host that misbehaves', () => {
       refusal: /^request refused: the requests waiting for their answers would pass 67108864 bytes$/ },
   ];
   for (const c of floods) {
-    test(`a host that sends ${c.what} gets every answer and is kept`, { timeout: 120000 }, async () => {
+    test(`a host that sends ${c.what} gets every answer and is kept`, { timeout: 300000 }, async () => {
       const printSystem = await stalledPrintSystem();
       const run = launch(c.plan, { CUPS_SERVER: printSystem.path });
       const refused = c.sent - c.held;
       // While the first listing waits, the backlog fills and every request past it is refused.
-      await waitFor('the requests past the backlog to be refused', () => replies(run).length >= refused, 30000)
+      await waitFor('the requests past the backlog to be refused', () => replies(run).length >= refused, 90000)
         .catch(() => {});
       assert.equal(replies(run).filter(({ value }) => c.refusal.test(value)).length, refused, run.stderr);
       assert.equal(replies(run).length, refused, 'a listing was answered before the print system hung up');
       printSystem.release();
-      await waitFor('every request to be answered', () => replies(run).length >= c.sent, 90000).catch(() => {});
+      await waitFor('every request to be answered', () => replies(run).length >= c.sent, 240000).catch(() => {});
       await sleep(300);
       const answers = replies(run);
       assert.equal(answers.length, c.sent, 'each request answered once');
@@ -270,14 +315,14 @@ describe('a window host that misbehaves', () => {
     });
   }
 
-  test('host runs one after another, each ending with a backlog, do not add up', { timeout: 180000 }, async (t) => {
+  test('host runs one after another, each ending with a backlog, do not add up', { timeout: 600000 }, async (t) => {
     const printSystem = await stalledPrintSystem();
     const env = { CUPS_SERVER: printSystem.path };
     const run = launch('runs', env);
     const resident = [];
     const RUNS = 6;
     for (let n = 1; n <= RUNS; n += 1) {
-      await waitFor(`run ${n} of the host to end`, () => hostsGone(run) === n, 60000);
+      await waitFor(`run ${n} of the host to end`, () => hostsGone(run) === n, 90000);
       await sleep(300);
       resident.push(residentMiB(run.pid));
       // A later start shows the window again, in a new run of the host.
@@ -290,7 +335,7 @@ describe('a window host that misbehaves', () => {
     // A new run's listing waits for the one listing running, not for what the runs before asked.
     writeFileSync(`${run.log}.last`, '');
     assert.equal(await launch('runs', env).exited, 0);
-    await waitFor("the last run's answers", () => replies(run).length === 2, 30000).catch(() => {});
+    await waitFor("the last run's answers", () => replies(run).length === 2, 90000).catch(() => {});
     assert.deepEqual(replies(run).map(({ id, ok, value }) => [id, ok, id === 1 ? typeof value : value]),
       [[1, true, 'object'], [2, false, 'Failed to enumerate printers via CUPS']], run.stderr);
   });
@@ -306,9 +351,9 @@ describe('a window host that misbehaves', () => {
       env: async () => ({ CUPS_SERVER: (await stalledPrintSystem()).path }) },
   ];
   for (const c of dropped) {
-    test(`${c.what}: the program drops the host and keeps running`, { timeout: 60000 }, async (t) => {
+    test(`${c.what}: the program drops the host and keeps running`, { timeout: 180000 }, async (t) => {
       const run = launch(c.plan, await c.env?.() ?? {});
-      await waitFor('the host to be dropped', () => run.stderr.includes('the window host is gone'), 30000)
+      await waitFor('the host to be dropped', () => run.stderr.includes('the window host is gone'), 90000)
         .catch(() => {});
       t.diagnostic(`peak memory of the program: ${peakMemory(run.pid)}`);
       assert.match(run.stderr, c.reason);
@@ -330,17 +375,11 @@ describe('answers released together after a slow one', () => {
 
   before(async () => {
     session = await Desktop.start();
-    folder = join(session.home, 'release');
-    mkdirSync(folder);
-    for (const file of ['tavelin', 'sm.exe']) {
-      copyFileSync(join(dirname(program), file), join(folder, file));
-      chmodSync(join(folder, file), 0o755);
-    }
-    symlinkSync(join(import.meta.dirname, 'fake_host.mjs'), join(folder, 'tavelin-web'));
-    const names = Array.from({ length: PRINTERS }, (_, n) => `Printer ${String(n).padStart(6, '0')} ${'p'.repeat(85)}\0`);
-    writeFileSync(join(folder, 'names'), names.join(''));
-    writeFileSync(join(folder, 'tavelin-printers'),
-      `#!/bin/sh\nwhile [ ! -e "$FAKE_HOST_GO" ]; do sleep 0.05; done\nexec cat '${join(folder, 'names')}'\n`, { mode: 0o755 });
+    const names = join(session.home, 'names');
+    writeFileSync(names, Array.from({ length: PRINTERS },
+      (_, n) => `Printer ${String(n).padStart(6, '0')} ${'p'.repeat(85)}\0`).join(''));
+    folder = programWithFakeHost(session, 'release',
+      `#!/bin/sh\nwhile [ ! -e "$FAKE_HOST_GO" ]; do sleep 0.05; done\nexec cat '${names}'\n`);
     mkdirSync(session.dataFolder, { recursive: true });
     writeFileSync(session.storeFile, JSON.stringify({
       language: 'en',

@@ -148,6 +148,17 @@ const plans = {
     await read;
     writeFileSync(process.env.FAKE_HOST_GO, '');
   },
+  // Once FAKE_HOST_LOG.go appears, ten document listings, one after another, each answered with
+  // an error: the resources folder beside the program makes each answer too large to send.
+  async tooLarge() {
+    logLines();
+    while (!existsSync(`${process.env.FAKE_HOST_LOG}.go`)) await sleep(50);
+    for (let id = 1; id <= 10; id += 1) {
+      const read = answered(id);
+      await send(request('main', id, 'list_resources'));
+      await read;
+    }
+  },
   // Requests with answers of nearly a mebibyte each, none of them read.
   async deaf() {
     stopReading();
