@@ -89,3 +89,38 @@ describe('a stop told to the main page while its loads wait on a print system th
     assert.equal(await settings.locator('.toggle input').isChecked(), false);
   });
 });
+
+// The one exception to the order: what the window host itself refuses (a text too long, of too
+// many values, or nested too deeply) it answers at once, since it never reaches the program that
+// holds the page's turns. The page is told at once that it asked for too much.
+describe('a request the window host refuses, asked behind a listing that waits', () => {
+  let session;
+  let printSystem;
+
+  before(async () => {
+    session = await Desktop.start();
+    printSystem = await silentPrintSystem(join(session.root, 'silent-cups.sock'));
+    session.launch([], { CUPS_SERVER: printSystem.path });
+  });
+  after(async () => {
+    printSystem?.release();
+    await session?.stop();
+  });
+
+  test('is answered at once, before the listing asked before it', { timeout: 240000 }, async () => {
+    await session.connect();
+    const main = await session.page('index.html');
+    const order = await main.evaluate(async () => {
+      const answered = [];
+      const listing = window.__tavelin.invoke('list_printers', {})
+        .catch(() => {}).then(() => answered.push('listing'));
+      const tooLong = window.__tavelin.invoke('plugin:path|join', { paths: ['y'.repeat(2 * 1024 * 1024)] })
+        .catch((error) => answered.push(`refused: ${error?.message ?? error}`));
+      await Promise.all([listing, tooLong]);
+      return answered;
+    });
+    assert.equal(order.length, 2, String(order));
+    assert.match(order[0], /^refused: request too large: \d+ bytes, at most 1048576$/);
+    assert.equal(order[1], 'listing');
+  });
+});
