@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import {
   autoStartDisable,
   autoStartEnable,
@@ -12,6 +12,7 @@ import {
   DEFAULT_SETTINGS,
   LANGUAGE_STORAGE_KEY,
   loadSettings,
+  readSettingsSync,
   saveSettings,
   SETTINGS_SYNC_EVENT,
   useTranslation,
@@ -73,6 +74,8 @@ export default function SettingsPage() {
   const [showAutoStartHint, setShowAutoStartHint] = useState(false);
   const [showDisableConfirm, setShowDisableConfirm] = useState(false);
   const [busy, setBusy] = useState(false);
+  // Counts the sync events that said something, so that a load can tell one came while it ran.
+  const syncEvents = useRef(0);
 
   // The switch and the stored record always change together.
   const applySettings = (record) => {
@@ -89,10 +92,13 @@ export default function SettingsPage() {
 
   const loadAutoStartState = async () => {
     const stored = loadSettings();
+    const eventsBefore = syncEvents.current;
     const [active, enabled] = await Promise.all([
       refreshSchedulerActive(),
       autoStartIsEnabled().catch(() => stored.autoStart),
     ]);
+    // An event that came meanwhile is newer than the answer that came before it.
+    if (syncEvents.current !== eventsBefore) return;
     applySettings({ ...stored, autoStart: Boolean(enabled) || active });
   };
 
@@ -105,9 +111,13 @@ export default function SettingsPage() {
   }, []);
 
   const onSettingsSync = useCallback((payload) => {
-    setSchedulerActive(payload.schedulerActive);
-    setAppSettings((current) => ({ ...current, autoStart: payload.autoStart }));
-    saveSettings({ ...loadSettings(), autoStart: payload.autoStart });
+    const { autoStart, schedulerActive } = readSettingsSync(payload);
+    if (autoStart === undefined && schedulerActive === undefined) return;
+    syncEvents.current += 1;
+    if (schedulerActive !== undefined) setSchedulerActive(schedulerActive);
+    if (autoStart === undefined) return;
+    setAppSettings((current) => ({ ...current, autoStart }));
+    saveSettings({ ...loadSettings(), autoStart });
   }, []);
   useEvent(SETTINGS_SYNC_EVENT, onSettingsSync);
 

@@ -54,14 +54,33 @@ export function initLocalization(
   return i18n;
 }
 
-/** Follows a language picked in the other window; storage events never reach the writer. */
+/**
+ * Follows a language picked in the other window; storage events never reach the writer. The
+ * language already shown is no change: switching to it would load the main page again over the
+ * user's edits.
+ */
 export function followStoredLanguage(target = window) {
   const onStorage = (event) => {
     if (event.key !== LANGUAGE_STORAGE_KEY || !event.newValue) return;
+    if (event.newValue === i18n.language) return;
     i18n.changeLanguage(event.newValue);
   };
   target.addEventListener('storage', onStorage);
   return () => target.removeEventListener('storage', onStorage);
+}
+
+/**
+ * The fields of an "app-settings-sync" payload that have their type: `autoStart` and
+ * `schedulerActive` booleans, `status` a text. Any page can send the event with any payload; a
+ * field that is missing or of another type tells nothing, so it is left out and changes nothing.
+ */
+export function readSettingsSync(payload) {
+  const fields = payload !== null && typeof payload === 'object' ? payload : {};
+  const read = {};
+  if (typeof fields.autoStart === 'boolean') read.autoStart = fields.autoStart;
+  if (typeof fields.schedulerActive === 'boolean') read.schedulerActive = fields.schedulerActive;
+  if (typeof fields.status === 'string') read.status = fields.status;
+  return read;
 }
 
 /**

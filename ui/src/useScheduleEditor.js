@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { emitEvent, invokeCommand } from './bridge.js';
 import { errorText } from './format.js';
-import { loadSettings, saveSettings, SETTINGS_SYNC_EVENT } from './i18n.js';
+import { loadSettings, readSettingsSync, saveSettings, SETTINGS_SYNC_EVENT } from './i18n.js';
 import {
   computeNextPrint,
   DEFAULT_PRINT_TIME,
@@ -115,8 +115,9 @@ export function useScheduleEditor(page) {
 
   const onSettingsSync = useCallback(
     (payload) => {
-      setSchedulerActive(payload.schedulerActive);
-      if (payload.status) setStatus(payload.status);
+      const { schedulerActive, status } = readSettingsSync(payload);
+      if (schedulerActive !== undefined) setSchedulerActive(schedulerActive);
+      if (status) setStatus(status);
     },
     [setStatus],
   );

@@ -226,3 +226,29 @@ export function withBrowser(nodeTest) {
   });
   return () => browser;
 }
+
+/**
+ * Sends `event` with `payload` to every subscribed window, as the broker does, and gives what the
+ * pages' handlers threw, as [{label, error}]: the broker drops a delivery that fails, so a handler
+ * that throws would go unseen. A payload left undefined reaches the page without one.
+ */
+export async function deliverEvent(broker, event, payload) {
+  const thrown = [];
+  const deliveries = broker.listeners
+    .filter((l) => l.event === event)
+    .map(async ({ label, eventId }) => {
+      const page = broker.windows.get(label);
+      if (!page || page.isClosed()) return;
+      const error = await page.evaluate((text) => {
+        try {
+          window.__mockDeliver(text);
+          return null;
+        } catch (e) {
+          return String(e);
+        }
+      }, JSON.stringify({ event, eventId, payload }));
+      if (error) thrown.push({ label, error });
+    });
+  await Promise.all(deliveries);
+  return thrown;
+}
