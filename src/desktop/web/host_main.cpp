@@ -11,6 +11,7 @@
 #include "desktop/web/asset_scheme.h"
 #include "desktop/web/host_channel.h"
 #include "desktop/web/window_host.h"
+#include "os/paths.h"
 
 int main(int argc, char** argv) {
   // Before anything can print: the channel leaves standard output for good.
@@ -24,6 +25,11 @@ int main(int argc, char** argv) {
   // Rules the user sets in QT_LOGGING_RULES are read after these and still win.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
   tavelin::web::register_own_scheme();
+  // A profile makes its default folder under the application's data folder as it is made, before
+  // it can be given the storage folder the program names: named as the program's data folder,
+  // that folder is ($XDG_DATA_HOME/com.morvek.tavelin), and nothing goes to one of the host's.
+  QCoreApplication::setApplicationName(QString::fromUtf8(tavelin::kAppIdentifier.data(),
+                                                         static_cast<qsizetype>(tavelin::kAppIdentifier.size())));
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
