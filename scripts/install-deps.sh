@@ -56,7 +56,7 @@ command -v npm >/dev/null || missing+=(npm)
 # as they come.
 show_progress() {
   local line kind rest percent what label shown=-5 stage= last=$SECONDS
-  while IFS= read -r line; do
+  while IFS= read -r line || [ -n "$line" ]; do
     kind=${line%%:*}
     what=${line##*:}
     rest=${line%:*}
@@ -83,7 +83,7 @@ show_progress() {
 
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  echo "Installing with apt-get: ${missing[*]}"
+  echo "Installing: ${missing[*]}"
   echo "  updating the package lists"
   apt-get update -qq
   # How much: the packages to be installed, and the bytes of those not yet downloaded.
