@@ -90,7 +90,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   count=$(apt-get install -s -qq --no-install-recommends "${missing[@]}" | grep -c '^Inst ' || true)
   bytes=$(apt-get install -qq --print-uris -y --no-install-recommends "${missing[@]}" |
     awk '$1 ~ /^'"'"'/ { sum += $3 } END { print sum + 0 }')
-  echo "  $count packages with what they need, $((bytes / 1000000)) MB to download"
+  echo "  $count packages to install (with what they need), $((bytes / 1000000)) MB to download"
   apt-get install -y -qq --no-install-recommends -o APT::Status-Fd=3 "${missing[@]}" 3>&1 >/dev/null |
     show_progress
   echo "  installed"

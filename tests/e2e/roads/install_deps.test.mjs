@@ -68,7 +68,7 @@ test('with packages missing, it says how much comes and then how far the downloa
   assert.match(lines[0], /^Installing: build-essential cmake .* xvfb xauth$/);
   assert.deepEqual(lines.slice(1), [
     '  updating the package lists',
-    '  3 packages with what they need, 12 MB to download',
+    '  3 packages to install (with what they need), 12 MB to download',
     ...every5('downloading', (p) => `Retrieving file ${Math.floor(p / 34) + 1} of 3`),
     ...every5('installing', () => 'Unpacking tool (amd64)'),
     '  installed',
