@@ -25,9 +25,10 @@ int main(int argc, char** argv) {
   // Rules the user sets in QT_LOGGING_RULES are read after these and still win.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
   tavelin::web::register_own_scheme();
-  // A profile makes its default folder under the application's data folder as it is made, before
-  // it can be given the storage folder the program names: named as the program's data folder,
-  // that folder is ($XDG_DATA_HOME/com.morvek.tavelin), and nothing goes to one of the host's.
+  // A profile makes its default folder under the application's data folder as soon as it is made,
+  // before the host can point it at the storage folder the program names. Named as the program's
+  // data folder is, the application's is that folder ($XDG_DATA_HOME/com.morvek.tavelin), so
+  // nothing goes to a folder of the host's own.
   QCoreApplication::setApplicationName(QString::fromUtf8(tavelin::kAppIdentifier.data(),
                                                          static_cast<qsizetype>(tavelin::kAppIdentifier.size())));
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
