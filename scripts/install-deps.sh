@@ -50,10 +50,49 @@ done
 # Debian's would conflict with.
 command -v npm >/dev/null || missing+=(npm)
 
+# apt-get's own progress, from its status lines (fd 3): a line at every further 5 percent of the
+# download and of the install, and one at least each minute that a step takes longer (a loaded
+# machine can spend many minutes on one), each naming what apt-get is at. Its errors are shown
+# as they come.
+show_progress() {
+  local line kind rest percent what label shown=-5 stage= last=$SECONDS
+  while IFS= read -r line || [ -n "$line" ]; do
+    kind=${line%%:*}
+    what=${line##*:}
+    rest=${line%:*}
+    percent=${rest##*:}
+    percent=${percent%%.*}
+    case $kind in
+      dlstatus) label=downloading ;;
+      pmstatus) label=installing ;;
+      dlerror | pmerror) echo "  apt-get: $what" >&2; continue ;;
+      *) continue ;;
+    esac
+    [[ $percent =~ ^[0-9]+$ ]] || continue
+    if [ "$label" != "$stage" ]; then
+      stage=$label
+      shown=-5
+    fi
+    if [ "$percent" -ge $((shown + 5)) ] || [ $((SECONDS - last)) -ge 60 ]; then
+      echo "  $label: $percent% ($what)"
+      shown=$((percent - percent % 5))
+      last=$SECONDS
+    fi
+  done
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  echo "Installing: ${missing[*]}"
+  echo "  updating the package lists"
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # How much: the packages to be installed, and the bytes of those not yet downloaded.
+  count=$(apt-get install -s -qq --no-install-recommends "${missing[@]}" | grep -c '^Inst ' || true)
+  bytes=$(apt-get install -qq --print-uris -y --no-install-recommends "${missing[@]}" |
+    awk '$1 ~ /^'"'"'/ { sum += $3 } END { print sum + 0 }')
+  echo "  $count packages to install (with what they need), $((bytes / 1000000)) MB to download"
+  apt-get install -y -qq --no-install-recommends -o APT::Status-Fd=3 "${missing[@]}" 3>&1 >/dev/null |
+    show_progress
+  echo "  installed"
 fi
 bash "$scripts/install-node.sh"

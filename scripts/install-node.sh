@@ -29,8 +29,21 @@ if ! command -v npm >/dev/null; then
   exit 1
 fi
 
+# What the node first on PATH is: its version and place, or that it does not run (a truncated
+# file, a program for another processor), or that there is none.
+found_node() {
+  local path version
+  path=$(command -v node) || { echo "no node on PATH"; return; }
+  version=$(node --version 2>/dev/null) || version=
+  if [[ $version =~ ^v[0-9]+\.[0-9]+\.[0-9]+$ ]]; then
+    echo "$version found at $path"
+  else
+    echo "$path found, which does not run"
+  fi
+}
+
 package=node-linux-$tavelin_node_arch
-echo "Node.js $tavelin_node_wanted is needed ($(node --version 2>/dev/null || echo "none") found): fetching $package@$tavelin_node_version"
+echo "Node.js $tavelin_node_wanted is needed ($(found_node)): fetching $package@$tavelin_node_version"
 tools=$(dirname "$tavelin_node_dir")
 shown=${tavelin_node_dir#"$(dirname "$scripts")/"}
 # A copy there now does not run (a working one would have passed the check above): an unpack cut

@@ -26,6 +26,26 @@ function copyPrintDocuments() {
   };
 }
 
+// The PDF library's id maker falls back to Node's `crypto` (through `require`, which a page does
+// not have) only where `globalThis.crypto` is missing; every engine the pages run in has it. The
+// fallback gets an empty module of ours, so that the build has nothing to warn about; a Node
+// module wanted by anything else is still reported.
+const NODE_CRYPTO_FALLBACK = '\0tavelin:no-node-crypto';
+function noNodeCryptoFallback() {
+  return {
+    name: 'tavelin-no-node-crypto',
+    apply: 'build',
+    enforce: 'pre',
+    resolveId(source, importer) {
+      if (source !== 'crypto' || !/[\\/]node_modules[\\/]@embedpdf[\\/]models[\\/]/.test(importer ?? '')) return null;
+      return NODE_CRYPTO_FALLBACK;
+    },
+    load(id) {
+      return id === NODE_CRYPTO_FALLBACK ? 'module.exports = {};' : null;
+    },
+  };
+}
+
 // Code that both pages load goes into one module, so each page fetches it once.
 const SHARED_MODULES =
   /node_modules[\\/](react|react-dom|scheduler|i18next|react-i18next|use-sync-external-store|html-parse-stringify|void-elements)[\\/]|[\\/]src[\\/](i18n\.js|bridge\.js|format\.js|useEvent\.js|ConfirmOverlay\.jsx|locales[\\/])/;
@@ -33,7 +53,7 @@ const SHARED_MODULES =
 export default defineConfig({
   root: here,
   base: '/',
-  plugins: [react(), copyPrintDocuments()],
+  plugins: [react(), copyPrintDocuments(), noNodeCryptoFallback()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,
@@ -44,6 +64,9 @@ export default defineConfig({
     chunkSizeWarningLimit: 1024,
     modulePreload: { polyfill: false },
     rolldownOptions: {
+      // The table of the plugins' share of the build time comes whenever the machine is busy:
+      // a figure for whoever tunes the build tool, nothing to act on here.
+      checks: { bundlerTimings: false },
       input: {
         index: resolve(here, 'index.html'),
         settings: resolve(here, 'settings.html'),

@@ -3,7 +3,7 @@
 // a CUPS scheduler for test queues, and the web engine's debugging port on loopback, through
 // which the tests drive the pages. Every process is started here and stopped by its id.
 import { spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { chmodSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -20,6 +20,9 @@ export { childrenOf, isAlive, PrintSystem, processesNamed, silentPrintSystem, wa
 export const BUILD = fileURLToPath(new URL('../../build/', import.meta.url));
 export const program = join(BUILD, 'tavelin');
 export const NOZZLE_PAGE = 'Inkjet Printer Nozzle Test Page.pdf';
+// What the program starts or reads from its own folder: its window host, its print engine, its
+// printer lister and the documents it prints.
+const PROGRAM_PARTS = ['tavelin', 'tavelin-web', 'sm.exe', 'tavelin-printers', 'resources'];
 const require = createRequire(new URL('../../ui/package.json', import.meta.url));
 const { chromium } = require('playwright-core');
 
@@ -136,13 +139,27 @@ export class Desktop {
   /**
    * Starts the program as a user would; `env` adds to or replaces the desktop's variables.
    * `user`: the id of the user (and of their group) it runs as, where root would go anywhere.
+   * Such a user runs a copy in this desktop's folder: the build may lie where only root can go
+   * (a clone in root's home, which is for root alone), out of that user's reach.
    */
   launch(args = [], env = {}, { user } = {}) {
     const as = user === undefined ? {} : { uid: user, gid: user };
-    const child = spawn(program, args, { env: { ...this.env(), ...env }, stdio: ['ignore', 'pipe', 'pipe'], ...as });
+    const command = user === undefined ? program : this.#reachableProgram();
+    const child = spawn(command, args, { env: { ...this.env(), ...env }, stdio: ['ignore', 'pipe', 'pipe'], ...as });
     const run = new Program(child);
     this.programs.push(run);
     return run;
+  }
+
+  // The program with what it starts and reads from beside itself, copied once into a folder of
+  // this desktop's that every user may pass through and read.
+  #reachableProgram() {
+    const folder = join(this.root, 'program');
+    if (!existsSync(folder)) {
+      mkdirSync(folder, { mode: 0o755 });
+      for (const part of PROGRAM_PARTS) cpSync(join(BUILD, part), join(folder, part), { recursive: true });
+    }
+    return join(folder, 'tavelin');
   }
 
   /** The running window host of the program, or undefined. */

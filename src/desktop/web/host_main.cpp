@@ -11,6 +11,7 @@
 #include "desktop/web/asset_scheme.h"
 #include "desktop/web/host_channel.h"
 #include "desktop/web/window_host.h"
+#include "os/paths.h"
 
 int main(int argc, char** argv) {
   // Before anything can print: the channel leaves standard output for good.
@@ -24,6 +25,12 @@ int main(int argc, char** argv) {
   // Rules the user sets in QT_LOGGING_RULES are read after these and still win.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
   tavelin::web::register_own_scheme();
+  // A profile makes its default folder under the application's data folder as soon as it is made,
+  // before the host can point it at the storage folder the program names. Named as the program's
+  // data folder is, the application's is that folder ($XDG_DATA_HOME/com.morvek.tavelin), so
+  // nothing goes to a folder of the host's own.
+  QCoreApplication::setApplicationName(QString::fromUtf8(tavelin::kAppIdentifier.data(),
+                                                         static_cast<qsizetype>(tavelin::kAppIdentifier.size())));
   QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);

@@ -20,6 +20,7 @@ after(() => rmSync(scratch, { recursive: true, force: true }));
 
 const pinned = (name) => readFileSync(join(scripts, 'node-env.sh'), 'utf8').match(new RegExp(`^${name}=(\\S+)$`, 'm'))[1];
 const VERSION = pinned('tavelin_node_version');
+const WANTED = readFileSync(join(scripts, 'node-env.sh'), 'utf8').match(/^tavelin_node_wanted="(.+)"$/m)[1];
 const ARCH = { x64: 'x64', arm64: 'arm64' }[process.arch];
 
 // Stand-ins, first on PATH: the machine's node, older than the scripts need (it leaves all but
@@ -42,24 +43,32 @@ esac
   write('sha512sum', '#!/bin/sh\ncat >/dev/null\n');
 }
 
-// What can be in .tools/ before a fetch: nothing, or a copy that does not run.
+// What can be in .tools/ before a fetch: nothing, or a copy that does not run; and what the
+// scripts then say they found, the machine's node or that copy, first on PATH.
+const MACHINES = (bin) => `v18.19.0 found at ${join(bin, 'node')}`;
+const NOT_RUNNING = (_, copy) => `${join(copy, 'bin/node')} found, which does not run`;
+const damaged = (bytes) => (copy) => {
+  mkdirSync(join(copy, 'bin'), { recursive: true });
+  writeFileSync(join(copy, 'bin/node'), bytes);
+  chmodSync(join(copy, 'bin/node'), 0o755);
+};
 const BEFORE = [
-  { name: 'no copy yet', make: () => {} },
+  { name: 'no copy yet', make: () => {}, found: MACHINES },
   {
     name: 'an unpack cut short (the folder without its program)',
     make: (copy) => {
       mkdirSync(copy, { recursive: true });
       writeFileSync(join(copy, 'LICENSE'), 'licence\n');
     },
+    found: MACHINES,
   },
   {
     name: 'a damaged program (a truncated executable)',
-    make: (copy) => {
-      mkdirSync(join(copy, 'bin'), { recursive: true });
-      writeFileSync(join(copy, 'bin/node'), Buffer.from([0x7f, 0x45, 0x4c, 0x46, 2, 1, 1, 0, 0, 0]));
-      chmodSync(join(copy, 'bin/node'), 0o755);
-    },
+    make: damaged(Buffer.from([0x7f, 0x45, 0x4c, 0x46, 2, 1, 1, 0, 0, 0])),
+    found: NOT_RUNNING,
   },
+  // bash runs an empty file as a script that prints nothing and succeeds.
+  { name: 'an empty program (cut short before its first byte)', make: damaged(Buffer.alloc(0)), found: NOT_RUNNING },
 ];
 
 test('install-node.sh puts a running copy in .tools/ in place of whatever was there, once', { skip: !ARCH && 'no Node.js pinned for this processor' }, async (t) => {
@@ -72,6 +81,7 @@ test('install-node.sh puts a running copy in .tools/ in place of whatever was th
       standIns(bin);
       const copy = join(tree, '.tools', `node-${VERSION}-linux-${ARCH}`);
       before.make(copy);
+      const hadCopy = existsSync(copy);
       const install = () =>
         execFileSync('bash', [join(tree, 'scripts/install-node.sh')], {
           env: { PATH: `${bin}:/usr/bin:/bin`, HOME: tree, FAKE_NPM_FETCHES: join(tree, 'fetches') },
@@ -85,7 +95,13 @@ test('install-node.sh puts a running copy in .tools/ in place of whatever was th
       } catch (error) {
         assert.fail(`the install failed: ${error.stdout}${error.stderr}`);
       }
-      assert.match(output, new RegExp(`Node\\.js v${VERSION} is in \\.tools/node-${VERSION}-linux-${ARCH}\\n$`));
+      const shown = `.tools/node-${VERSION}-linux-${ARCH}`;
+      assert.deepEqual(output.split('\n'), [
+        `Node.js ${WANTED} is needed (${before.found(bin, copy)}): fetching node-linux-${ARCH}@${VERSION}`,
+        ...(hadCopy ? [`The copy in ${shown} does not run; it is replaced.`] : []),
+        `Node.js v${VERSION} is in ${shown}`,
+        '',
+      ]);
       assert.deepEqual(readdirSync(copy).sort(), ['LICENSE', 'bin']);
       assert.equal(execFileSync(join(copy, 'bin/node'), ['--version'], { encoding: 'utf8' }), `v${VERSION}\n`);
       // Once it runs, the scripts use it and fetch nothing more.

@@ -1,9 +1,9 @@
 // The first start on a fresh account: the page's language follows the browser's, the printers of
 // the print system and the nozzle page are offered and previewed, and the page's language is
-// stored for the native side.
+// stored for the native side. All it keeps, the web engine's profile too, is in its data folder.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { existsSync, readdirSync } from 'node:fs';
 import { NOZZLE_PAGE, waitFor, withDesktop } from '../desktop.mjs';
 import { documentChoice, listedPrinters, optionsOf, previewInk } from '../main_page.mjs';
 
@@ -38,5 +38,7 @@ for (const c of cases) {
     } finally {
       await d.stopProgram(program);
     }
+    assert.deepEqual(readdirSync(d.dataHome), ['com.morvek.tavelin'], 'what the first start left in the data home');
+    assert.deepEqual(readdirSync(d.home), [], 'what the first start left in the home folder');
   });
 }
