@@ -16,7 +16,7 @@ constexpr std::array<std::pair<WindowCommand::Op, std::string_view>, 4> kOps{{
     {WindowCommand::Op::Destroy, "destroy"},
 }};
 
-constexpr std::array<std::pair<WindowReport::Kind, std::string_view>, 8> kKinds{{
+constexpr std::array<std::pair<WindowReport::Kind, std::string_view>, 9> kKinds{{
     {WindowReport::Kind::CloseRequested, "close_requested"},
     {WindowReport::Kind::Destroyed, "destroyed"},
     {WindowReport::Kind::Resized, "resized"},
@@ -25,6 +25,7 @@ constexpr std::array<std::pair<WindowReport::Kind, std::string_view>, 8> kKinds{
     {WindowReport::Kind::Unfocused, "unfocused"},
     {WindowReport::Kind::StateChanged, "state_changed"},
     {WindowReport::Kind::Other, "other"},
+    {WindowReport::Kind::NewDocument, "new_document"},
 }};
 
 template <class Enum, std::size_t N>

@@ -109,7 +109,9 @@ struct HostHello {
   int version = kVersion;
 };
 struct WindowReport {
-  enum class Kind { CloseRequested, Destroyed, Resized, Moved, Focused, Unfocused, StateChanged, Other };
+  // NewDocument: the window's page is another document now (a reload, or a move to another own
+  // page): what the document before it subscribed to is the program's to end.
+  enum class Kind { CloseRequested, Destroyed, Resized, Moved, Focused, Unfocused, StateChanged, Other, NewDocument };
   std::string label;
   Kind kind = Kind::Other;
   WindowState state;

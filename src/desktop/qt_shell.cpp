@@ -72,7 +72,9 @@ QtShell::QtShell(ShellParts parts, AppContext context)
                                [this](std::uint64_t host_run) {
                                  commands_->drop_reads(host_run);
                                  listings_->drop(host_run);
-                               }});
+                               },
+                               // A page going away cannot be relied on to end its subscriptions.
+                               [this](const std::string& label) { subscriptions_.forget_window(label); }});
   router_ = std::make_unique<PageRouter>(
       *this, parts_.commands,
       [this](std::string_view label, std::string_view command) {

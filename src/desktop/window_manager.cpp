@@ -26,7 +26,8 @@ WindowEvent::Kind event_kind(hp::WindowReport::Kind kind) {
     case K::Focused: return WindowEvent::Kind::Focused;
     case K::Unfocused: return WindowEvent::Kind::Unfocused;
     case K::StateChanged: return WindowEvent::Kind::StateChanged;
-    case K::Other: return WindowEvent::Kind::Other;
+    case K::Other:
+    case K::NewDocument: return WindowEvent::Kind::Other;
   }
   return WindowEvent::Kind::Other;
 }
@@ -221,6 +222,12 @@ void WindowManager::on_host_message(const hp::HostMessage& message, std::uint64_
 void WindowManager::on_report(const hp::WindowReport& report) {
   if (report.kind == hp::WindowReport::Kind::Destroyed) {
     if (is_current(report.label, report.instance)) remove(report.label, /*by_request=*/false);
+    return;
+  }
+  if (report.kind == hp::WindowReport::Kind::NewDocument) {
+    if (is_current(report.label, report.instance) && callbacks_.on_new_document) {
+      callbacks_.on_new_document(report.label);
+    }
     return;
   }
   WindowEventHandler handler;

@@ -45,6 +45,8 @@ class WindowManager : public QObject {
     std::function<void()> on_last_window_gone;
     // A run of the host is over: what it asked for can no longer be answered.
     std::function<void(std::uint64_t host_run)> on_host_gone;
+    // The window's page is another document now; the one before it is gone.
+    std::function<void(const std::string& label)> on_new_document;
   };
 
   WindowManager(QString host_program, host_protocol::ProgramHello hello, Callbacks callbacks);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,18 +27,41 @@ inline constexpr std::chrono::milliseconds kListingTimeLimit{10000};
 // writes more is broken, and is not allowed to take the program's memory with it.
 inline constexpr std::size_t kMaxListingBytes = 4u * 1024u * 1024u;
 
-// `printer_names` with the lister at `lister`: its names when it ends with 0 after whole names
-// only; the fixed English failure text of `printer_names` when it cannot be started, ends
-// otherwise, is cut off in the middle of a name, writes more than `max_bytes`, has not ended
-// within `time_limit`, or the program is ending (below). A lister that is not done is
-// killed with every process it started, and reaped, before this returns.
+class RunningListers;
+
+// The listings of one program, and their end. The program has one (`printer_names_from` and
+// `stop_printer_listings` below are its); another, a test's say, ends only what it started.
+class PrinterListings {
+ public:
+  PrinterListings();
+  ~PrinterListings();
+  PrinterListings(const PrinterListings&) = delete;
+  PrinterListings& operator=(const PrinterListings&) = delete;
+
+  // `printer_names` with the lister at `lister`: its names when it ends with 0 after whole names
+  // only; the fixed English failure text of `printer_names` when it cannot be started, ends
+  // otherwise, is cut off in the middle of a name, writes more than `max_bytes`, has not ended
+  // within `time_limit`, or these listings were stopped (below). A lister that is not done is
+  // killed with every process it started, and reaped, before this returns. Any thread.
+  Result<std::vector<std::string>> names_from(const std::filesystem::path& lister,
+                                              std::chrono::milliseconds time_limit = kListingTimeLimit,
+                                              std::size_t max_bytes = kMaxListingBytes);
+
+  // Kills every lister of these listings that runs now (with what it started), and fails every
+  // listing asked for later. Any thread.
+  void stop();
+
+ private:
+  std::unique_ptr<RunningListers> running_;
+};
+
+// The program's listings: `PrinterListings::names_from` on the listings of the program.
 Result<std::vector<std::string>> printer_names_from(const std::filesystem::path& lister,
                                                     std::chrono::milliseconds time_limit = kListingTimeLimit,
                                                     std::size_t max_bytes = kMaxListingBytes);
 
-// At the program's end: kills every lister that runs now (with what it started), so that none
-// outlives the program waiting on a hung print system, and fails every listing asked for later.
-// Any thread.
+// At the program's end: stops the program's listings, so that no lister outlives the program
+// waiting on a hung print system, and none starts after it.
 void stop_printer_listings();
 
 }  // namespace tavelin

@@ -32,9 +32,11 @@ Result<std::vector<std::string>> names_in(const std::string& bytes) {
   return names;
 }
 
-// The listers that run now, so that the program's end can end them. A lister stays listed until
-// just before it is reaped: until then its process group cannot be another's, and killing it is
-// safe.
+}  // namespace
+
+// The listers of one PrinterListings that run now, so that its end can end them. A lister stays
+// listed until just before it is reaped: until then its process group cannot be another's, and
+// killing it is safe.
 class RunningListers {
  public:
   Result<ChildProcess> start(const std::filesystem::path& lister, int output) {
@@ -62,22 +64,19 @@ class RunningListers {
   bool stopped_ = false;
 };
 
-RunningListers& running_listers() {
-  static RunningListers listers;
-  return listers;
-}
+namespace {
 
 // One run of the lister, over on every way out: a lister that has not ended when we stop
 // waiting for it is killed together with its process group (it has one of its own, so nothing
 // it started outlives it either), and reaped.
 class ListerRun {
  public:
-  explicit ListerRun(ChildProcess child) : child_(std::move(child)) {}
+  ListerRun(ChildProcess child, RunningListers& listers) : child_(std::move(child)), listers_(listers) {}
   ListerRun(const ListerRun&) = delete;
   ListerRun& operator=(const ListerRun&) = delete;
   ~ListerRun() {
     if (ended_) return;
-    running_listers().forget(id());
+    listers_.forget(id());
     ::killpg(id(), SIGKILL);
     (void)child_.wait();
   }
@@ -89,7 +88,7 @@ class ListerRun {
     // leaves the wait unbounded, as it was: a lister that has closed its output is ending.
     FileHandle ending(static_cast<int>(::syscall(SYS_pidfd_open, child_.process_id(), 0)));
     if (ending.valid() && !readable_by(ending.get(), deadline)) return std::nullopt;
-    running_listers().forget(id());
+    listers_.forget(id());
     auto code = child_.wait();
     ended_ = true;
     if (!code) return std::nullopt;
@@ -100,22 +99,28 @@ class ListerRun {
   pid_t id() const { return static_cast<pid_t>(child_.process_id()); }
 
   ChildProcess child_;
+  RunningListers& listers_;
   bool ended_ = false;
 };
 
 }  // namespace
 
-Result<std::vector<std::string>> printer_names_from(const std::filesystem::path& lister,
-                                                    std::chrono::milliseconds time_limit, std::size_t max_bytes) {
+PrinterListings::PrinterListings() : running_(std::make_unique<RunningListers>()) {}
+
+PrinterListings::~PrinterListings() = default;
+
+Result<std::vector<std::string>> PrinterListings::names_from(const std::filesystem::path& lister,
+                                                             std::chrono::milliseconds time_limit,
+                                                             std::size_t max_bytes) {
   const auto deadline = Clock::now() + time_limit;
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return failure(kEnumerationFailed);
   FileHandle reading(ends[0]);
   FileHandle writing(ends[1]);
-  auto child = running_listers().start(lister, writing.get());
+  auto child = running_->start(lister, writing.get());
   writing.close();  // the lister's copy is the only writer left, so its end is the end of input
   if (!child) return failure(kEnumerationFailed);
-  ListerRun run(std::move(*child));
+  ListerRun run(std::move(*child), *running_);
 
   std::string bytes;
   if (read_to_end(reading.get(), bytes, deadline, max_bytes) != 0) return failure(kEnumerationFailed);
@@ -124,7 +129,23 @@ Result<std::vector<std::string>> printer_names_from(const std::filesystem::path&
   return names_in(bytes);
 }
 
-void stop_printer_listings() { running_listers().stop_all(); }
+void PrinterListings::stop() { running_->stop_all(); }
+
+namespace {
+
+PrinterListings& program_listings() {
+  static PrinterListings listings;
+  return listings;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> printer_names_from(const std::filesystem::path& lister,
+                                                    std::chrono::milliseconds time_limit, std::size_t max_bytes) {
+  return program_listings().names_from(lister, time_limit, max_bytes);
+}
+
+void stop_printer_listings() { program_listings().stop(); }
 
 Result<std::vector<std::string>> printer_names() {
   auto program = current_exe_path();

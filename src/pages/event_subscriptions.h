@@ -21,7 +21,8 @@ struct EventTarget {
 
 // Which pages listen to which events. Pages subscribe and unsubscribe through their requests;
 // the shell asks for the targets of each event it delivers and forgets a window's subscriptions
-// when the window is destroyed. Safe to use from any thread.
+// when the window is destroyed or its page replaced by another document. Safe to use from any
+// thread.
 class EventSubscriptions {
  public:
   // A new subscription of the window `label` to `event`; its number is unique for the run.

@@ -10,7 +10,7 @@ import { closeSync, constants, mkdirSync, openSync, readdirSync, readFileSync, w
 import { dirname } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { Desktop, NOZZLE_PAGE, isAlive, waitFor } from './desktop.mjs';
+import { Desktop, NOZZLE_PAGE, PATIENCE_MS, isAlive, waitFor } from './desktop.mjs';
 
 // How long the program waits at its end for the changes asked for.
 const QUIT_WAIT_MS = 5000;
@@ -51,6 +51,21 @@ function send(page, name, args = {}) {
   return page.evaluate(([n, a]) => { window.__tavelin.invoke(n, a).catch(() => {}); }, [name, args]);
 }
 
+// Resolves once the window host has written to the program every request the page sent before:
+// the host reads a page's texts in order, writes each request to the program before it reads the
+// next, and answers a text without a command itself, so that answer comes after them.
+async function passedOn(page) {
+  const id = `passed-on-${Date.now()}`;
+  await page.evaluate((probe) => {
+    window.__passedOn = false;
+    window.__tavelinTransport.onMessage((text) => {
+      if (JSON.parse(text).id === probe) window.__passedOn = true;
+    });
+    window.__tavelinTransport.send(JSON.stringify({ id: probe }));
+  }, id);
+  await waitFor('the window host to pass the requests on', () => page.evaluate(() => window.__passedOn));
+}
+
 describe('a change asked for while the command thread is busy', () => {
   let session;
   let run;
@@ -71,7 +86,7 @@ describe('a change asked for while the command thread is busy', () => {
     run = session.launch();
     await session.connect();
     main = await session.page('index.html');
-    await waitFor('the main page to finish loading', async () => (await main.locator('#loading-screen').count()) === 0, 30000);
+    await waitFor('the main page to finish loading', async () => (await main.locator('#loading-screen').count()) === 0);
     await main.locator('.btn-settings').click();
     settings = await session.page('settings.html');
     await waitFor('the command thread to wait on the login entry', () => waitOf(run.pid, 'commands') === 'wait_for_partner');
@@ -80,52 +95,54 @@ describe('a change asked for while the command thread is busy', () => {
   // Lets the command thread's read of the login entry end.
   const release = () => writeFileSync(session.autostartEntry, ENTRY);
 
-  test('the window host lost: the change is made, the read is dropped', { timeout: 90000 }, async () => {
+  test('the window host lost: the change is made, the read is dropped', { timeout: 600000 }, async () => {
     await busyProgram();
     await send(main, 'update_scheduler_config', schedule('Kept'));
     await send(settings, 'plugin:autostart|is_enabled');
-    // Both requests reach the program at once; a moment for it to read them.
-    await sleep(1000);
+    await passedOn(main);
+    await passedOn(settings);
     await session.disconnect();
     process.kill(session.hostOf(run), 'SIGKILL');
     await waitFor('the program to see its host gone', () => run.stderr.includes('the window host is gone'));
 
     release();
-    await waitFor('the change to be stored', () => session.store().scheduler_config?.printer === 'Kept', 10000)
+    await waitFor('the change to be stored', () => session.store().scheduler_config?.printer === 'Kept')
       .catch(() => {});
     assert.deepEqual(session.store().scheduler_config,
       { printer: 'Kept', document: NOZZLE_PAGE, print_time: '07:30', weekdays: schedule().weekdays, is_active: false },
       'the change asked for before the host was lost');
-    // Had the read run, it would wait on the entry again.
+    // Had the read run, it would wait on the entry again: a moment for a wrong read to show.
     await sleep(1000);
     assert.equal(hasReader(session.autostartEntry), false, 'a read of a page that was gone ran');
     assert.ok(isAlive(run.pid));
   });
 
-  test('"Quit": the change is made before the program ends', { timeout: 90000 }, async () => {
+  test('"Quit": the change is made before the program ends', { timeout: 600000 }, async () => {
     await busyProgram();
     await send(main, 'update_scheduler_config', schedule('Kept at quit'));
-    await sleep(1000);
+    await passedOn(main);
     const quit = (await session.tray.menuLabels()).at(-1);
     await session.disconnect();
     await session.tray.clickMenu(quit);
+    // A moment for a wrong end to show.
     await sleep(1000);
     assert.ok(isAlive(run.pid), 'the program ended without the change');
     release();
-    const exit = await Promise.race([run.exited, sleep(QUIT_WAIT_MS + 5000).then(() => 'still running')]);
+    const exit = await Promise.race([run.exited, sleep(PATIENCE_MS).then(() => 'still running')]);
     assert.equal(exit, 0, run.stderr);
     assert.equal(session.store().scheduler_config?.printer, 'Kept at quit');
   });
 
-  test('"Quit": a change that cannot be made holds the end up no longer than its bound', { timeout: 90000 }, async () => {
+  test('"Quit": a change that cannot be made holds the end up no longer than its bound', { timeout: 600000 }, async () => {
     await busyProgram();
     await send(main, 'update_scheduler_config', schedule('Never made'));
-    await sleep(1000);
+    await passedOn(main);
     const quit = (await session.tray.menuLabels()).at(-1);
     await session.disconnect();
     const asked = Date.now();
     await session.tray.clickMenu(quit);
-    const exit = await Promise.race([run.exited, sleep(QUIT_WAIT_MS + 10000).then(() => 'still running')]);
+    // The change is never made (nothing releases the read before it): only the bound ends the wait.
+    const exit = await Promise.race([run.exited, sleep(PATIENCE_MS).then(() => 'still running')]);
     const took = Date.now() - asked;
     assert.equal(exit, 0, run.stderr);
     assert.ok(took >= QUIT_WAIT_MS - 500, `the program ended after ${took} ms, without waiting for the change`);

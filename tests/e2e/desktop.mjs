@@ -11,11 +11,11 @@ import { fileURLToPath } from 'node:url';
 
 import { NotificationBus } from './notifications.mjs';
 import { PrintSystem, silentPrintSystem } from './print_system.mjs';
-import { childrenOf, freePort, isAlive, processesNamed, startHelper, stopChild, waitFor } from './processes.mjs';
+import { PATIENCE_MS, childrenOf, freePort, isAlive, processesNamed, startHelper, stopChild, waitFor } from './processes.mjs';
 import { TrayHost } from './tray_host.mjs';
 import { XDisplay } from './x_display.mjs';
 
-export { childrenOf, isAlive, PrintSystem, processesNamed, silentPrintSystem, waitFor };
+export { childrenOf, isAlive, PATIENCE_MS, PrintSystem, processesNamed, silentPrintSystem, waitFor };
 
 export const BUILD = fileURLToPath(new URL('../../build/', import.meta.url));
 export const program = join(BUILD, 'tavelin');
@@ -198,13 +198,14 @@ export class Desktop {
   }
 
   /** The page whose path ends with `name` (index.html: "main"), once it has loaded. */
-  async page(name = 'index.html', timeoutMs = 30000) {
+  async page(name = 'index.html', timeoutMs = PATIENCE_MS) {
     const page = await waitFor(`the page ${name}`, async () => {
       const endpoint = await this.#endpoint();
       if (!this.browser?.isConnected() || endpoint !== this.#connectedTo) await this.#connectTo(endpoint);
       const pages = this.browser.contexts().flatMap((c) => c.pages());
       return pages.find((p) => new URL(p.url()).pathname.endsWith(name));
     }, timeoutMs);
+    page.setDefaultTimeout(PATIENCE_MS);
     await page.waitForLoadState('load');
     await page.waitForFunction(() => window.__tavelin?.invoke);
     return page;
@@ -222,7 +223,7 @@ export class Desktop {
   async stopProgram(run) {
     const host = this.hostOf(run);
     await stopChild(run.child);
-    if (host) await waitFor('the window host to end', () => !isAlive(host), 15000);
+    if (host) await waitFor('the window host to end', () => !isAlive(host));
   }
 
   /** Ends every program this desktop started, and their hosts, so that the next test starts alone. */
@@ -234,7 +235,7 @@ export class Desktop {
       if (!host || !isAlive(host)) continue;
       // Gone for certain before the folders it writes its pages' storage into are removed.
       process.kill(host, 'SIGKILL');
-      await waitFor('the window host to end', () => !isAlive(host), 5000);
+      await waitFor('the window host to end', () => !isAlive(host));
     }
   }
 

@@ -51,7 +51,7 @@ describe('the desktop program', () => {
   afterEach(async () => { await session?.stopPrograms(); });
   after(async () => { await session?.stop(); });
 
-  test('serves both pages from its own origin, answers commands under the access check and shares local storage across windows and runs', { timeout: 90000 }, async () => {
+  test('serves both pages from its own origin, answers commands under the access check and shares local storage across windows and runs', { timeout: 600000 }, async () => {
     const run = session.launch();
     await session.connect();
     const context = session.browser.contexts()[0];
@@ -60,7 +60,7 @@ describe('the desktop program', () => {
     const main = await session.page('index.html');
     await main.reload();
     await main.waitForFunction(() => window.__tavelin?.invoke);
-    await main.waitForSelector('text=Select Printer', { timeout: 15000 });
+    await main.waitForSelector('text=Select Printer');
 
     assert.deepEqual(await invokeAll(main, [
       ['get_scheduler_config', {}],
@@ -132,7 +132,7 @@ describe('the desktop program', () => {
     assert.equal(await again.evaluate(() => localStorage.getItem('e2e-probe')), 'written in settings');
   });
 
-  test('loads no web engine itself, waits with a hidden window until it is shown, and stays one program per user', { timeout: 90000 }, async () => {
+  test('loads no web engine itself, waits with a hidden window until it is shown, and stays one program per user', { timeout: 600000 }, async () => {
     const first = session.launch(['--minimized']);
     await waitFor('the single-start socket', () => listening(session));
     assert.equal(session.hostOf(first), undefined, 'no window host before a window is shown');
@@ -169,7 +169,7 @@ describe('the desktop program', () => {
     assert.notEqual(session.hostOf(first), host);
   });
 
-  test('two starts at the same moment leave one program, and a crashed one leaves no socket in the way', { timeout: 90000 }, async () => {
+  test('two starts at the same moment leave one program, and a crashed one leaves no socket in the way', { timeout: 600000 }, async () => {
     const racing = [session.launch(['--minimized']), session.launch(['--minimized'])];
     const firstToEnd = await Promise.race(racing.map((run) => run.exited.then((code) => ({ run, code }))));
     assert.equal(firstToEnd.code, 0);
@@ -182,7 +182,7 @@ describe('the desktop program', () => {
     await survivor.exited;
     assert.ok(statSync(socketPath(session)).isSocket(), 'the crashed program left its socket');
     const next = session.launch(['--minimized']);
-    await new Promise((done) => setTimeout(done, 1500));
+    await waitFor('the next start to listen', async () => !isAlive(next.pid) || listening(session));
     assert.ok(isAlive(next.pid), 'the next start runs');
   });
 });

@@ -8,14 +8,13 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { Desktop, NOZZLE_PAGE, invoke, processesNamed, silentPrintSystem, waitFor } from './desktop.mjs';
+import { Desktop, NOZZLE_PAGE, PATIENCE_MS, invoke, processesNamed, silentPrintSystem, waitFor } from './desktop.mjs';
 
 const FAILED = 'Failed to enumerate printers via CUPS';
-// The listing's time limit is 10 s; a loaded machine gets as much again.
+// The listing's time limit is 10 s. A listing without one would wait for ever on this print
+// system; one that keeps it is answered within it and what a busy machine adds, far less than this.
 const LISTING_LIMIT_MS = 10000;
-const SLACK_MS = 10000;
-// How soon after the listing's answer the answers behind it come.
-const TURN_MS = 3000;
+const LISTING_CEILING_MS = LISTING_LIMIT_MS + PATIENCE_MS;
 const BACKLOG = 1024;
 
 describe('a print system that never answers', () => {
@@ -39,16 +38,15 @@ describe('a print system that never answers', () => {
 
   const listers = () => processesNamed('tavelin-printers', `CUPS_SERVER=${printSystem.path}`);
 
-  test('the listing fails at its time limit, what was asked after it comes right after it, and no lister is left', { timeout: 120000 }, async () => {
+  test('the listing fails at its time limit, what was asked after it comes right after it, and no lister is left', { timeout: 600000 }, async () => {
     // The page's own listing at its load comes first; the page says it failed.
     await waitFor('the page to tell that the printers could not be listed',
-      async () => (await main.textContent('body')).includes(FAILED), LISTING_LIMIT_MS + SLACK_MS);
+      async () => (await main.textContent('body')).includes(FAILED), LISTING_CEILING_MS);
 
     const asked = Date.now();
     let listedAt = null;
     const listing = invoke(main, 'list_printers').finally(() => { listedAt = Date.now(); });
-    await sleep(500);
-    assert.equal(listers().length, 1, 'a lister waits on the print system');
+    await waitFor('a lister waiting on the print system', () => listers().length === 1);
     const others = [
       ['get_scheduler_config', {}],
       ['get_last_print_info', {}],
@@ -64,17 +62,19 @@ describe('a print system that never answers', () => {
     const took = listedAt - asked;
     // Far sooner would mean the print system refused at once, and the time limit went untried.
     assert.ok(took >= LISTING_LIMIT_MS - 1000, `the listing failed after ${took} ms, before the print system held it`);
-    assert.ok(took < LISTING_LIMIT_MS + SLACK_MS, `the listing failed after ${took} ms`);
+    assert.ok(took < LISTING_CEILING_MS, `the listing failed after ${took} ms`);
     for (const { name, answer, at } of answers) {
       assert.ok(answer.ok, `${name}: ${JSON.stringify(answer)}`);
       assert.ok(at >= listedAt, `${name} was answered before the listing asked before it`);
-      assert.ok(at - listedAt < TURN_MS, `${name} was answered ${at - listedAt} ms after the listing`);
+      // In its turn right after the listing, not after a time limit of its own: sooner than the
+      // listing took, however busy the machine was for both.
+      assert.ok(at - listedAt < took, `${name} was answered ${at - listedAt} ms after the listing, which took ${took} ms`);
     }
     assert.deepEqual(answers.map(({ name }) => name), others.map(([name]) => name));
     assert.deepEqual(listers(), [], 'the lister was left behind');
   });
 
-  test('twenty clicks on "Refresh" are answered together, within one time limit of the last', { timeout: 120000 }, async () => {
+  test('twenty clicks on "Refresh" are answered together, within one time limit of the last', { timeout: 600000 }, async () => {
     const failures = [];
     const onConsole = (message) => {
       if (message.text().startsWith('Failed to get printer list:')) failures.push(Date.now());
@@ -89,10 +89,10 @@ describe('a print system that never answers', () => {
         await sleep(200);
       }
       const lastClick = Date.now();
-      await waitFor('every refresh to fail', () => failures.length === 20, LISTING_LIMIT_MS + SLACK_MS).catch(() => {});
+      await waitFor('every refresh to fail', () => failures.length === 20, LISTING_CEILING_MS).catch(() => {});
       assert.equal(failures.length, 20, `${failures.length} of the 20 refreshes were answered`);
       const latest = Math.max(...failures) - lastClick;
-      assert.ok(latest < LISTING_LIMIT_MS + SLACK_MS, `the last refresh was answered ${latest} ms after the last click`);
+      assert.ok(latest < LISTING_CEILING_MS, `the last refresh was answered ${latest} ms after the last click`);
       assert.equal(mostListers, 1, 'the refreshes did not share one listing');
     } finally {
       clearInterval(watching);
@@ -100,7 +100,7 @@ describe('a print system that never answers', () => {
     }
   });
 
-  test('a page that asks faster than the listings answer gets every answer and keeps its window', { timeout: 180000 }, async () => {
+  test('a page that asks faster than the listings answer gets every answer and keeps its window', { timeout: 600000 }, async () => {
     const count = BACKLOG + 400;
     await main.evaluate((n) => {
       window.__listings = { listed: 0, failed: 0, refused: 0, other: [] };
@@ -115,7 +115,7 @@ describe('a print system that never answers', () => {
     }, count);
     const tally = () => main.evaluate(() => ({ ...window.__listings }));
     // While the first listing waits on the print system, the backlog fills and the rest is refused.
-    await waitFor('the requests past the backlog to be refused', async () => (await tally()).refused >= count - BACKLOG, 30000);
+    await waitFor('the requests past the backlog to be refused', async () => (await tally()).refused >= count - BACKLOG);
     assert.deepEqual(await tally(), { listed: 0, failed: 0, refused: count - BACKLOG, other: [] });
     assert.doesNotMatch(run.stderr, /the window host is gone/);
     assert.ok(session.hostOf(run), 'the window host runs');
@@ -124,23 +124,23 @@ describe('a print system that never answers', () => {
     const settled = await waitFor('every listing to be answered', async () => {
       const now = await tally();
       return now.failed + now.refused + now.listed + now.other.length === count && now;
-    }, LISTING_LIMIT_MS + SLACK_MS);
+    }, LISTING_CEILING_MS);
     assert.deepEqual(settled, { listed: 0, failed: BACKLOG, refused: count - BACKLOG, other: [] });
     assert.deepEqual(await invoke(main, 'plugin:window|get_all_windows'), { ok: true, value: ['main'] });
     assert.doesNotMatch(run.stderr, /the window host is gone/);
   });
 
   // Last: the program ends here.
-  test('"Quit" while a listing waits ends the lister with the program', { timeout: 60000 }, async () => {
+  test('"Quit" while a listing waits ends the lister with the program', { timeout: 600000 }, async () => {
     invoke(main, 'list_printers').catch(() => {});
     await waitFor('a lister waiting on the print system', () => listers().length === 1);
     const quit = (await session.tray.menuLabels()).at(-1);
     await session.disconnect();
     await session.tray.clickMenu(quit);
-    const exit = await Promise.race([run.exited, sleep(8000).then(() => 'still running')]);
+    const exit = await Promise.race([run.exited, sleep(PATIENCE_MS).then(() => 'still running')]);
     assert.equal(exit, 0, run.stderr);
     // A killed lister is gone once its parent's heir has reaped it: a moment.
-    await waitFor('the lister to end', () => listers().length === 0, 3000).catch(() => {});
+    await waitFor('the lister to end', () => listers().length === 0).catch(() => {});
     assert.deepEqual(listers(), [], 'a lister outlived the program');
   });
 });

@@ -4,7 +4,7 @@
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { PYTHON, startReadyHelper, stopChild } from './processes.mjs';
+import { PATIENCE_MS, PYTHON, startReadyHelper, stopChild } from './processes.mjs';
 
 export class NotificationBus {
   #bus;
@@ -32,7 +32,7 @@ export class NotificationBus {
   }
 
   // Waits until a notification whose body matches `body` (a text or a RegExp) has arrived.
-  async waitFor(body, timeoutMs = 30000) {
+  async waitFor(body, timeoutMs = PATIENCE_MS) {
     const matches = (n) => (body instanceof RegExp ? body.test(n.body) : n.body === body);
     const deadline = Date.now() + timeoutMs;
     for (;;) {

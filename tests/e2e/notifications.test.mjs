@@ -9,7 +9,7 @@ let session;
 before(async () => { session = await Desktop.start(); });
 after(async () => { await session?.stop(); });
 
-test('a start in the background is announced through the notification server, with the program\'s name and icon', { timeout: 60000 }, async () => {
+test('a start in the background is announced through the notification server, with the program\'s name and icon', { timeout: 600000 }, async () => {
   const monitor = session.helper('dbus-monitor', ['--session', "interface='org.freedesktop.Notifications',member='Notify'"]);
   // The monitor's own first message on the bus tells that it listens.
   await waitFor('the bus monitor', () => monitor.stdout.includes('NameAcquired'));

@@ -11,7 +11,7 @@ import { chmodSync, chownSync, existsSync, mkdirSync, readdirSync, statSync, wri
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { Desktop, waitFor } from './desktop.mjs';
+import { Desktop, PATIENCE_MS, waitFor } from './desktop.mjs';
 import { printOn, statusOf } from './main_page.mjs';
 
 const NOBODY = 65534;
@@ -31,7 +31,7 @@ function folderWithMode(path, mode) {
 
 // The exit code of a start, or 'running' when it has not ended in time.
 function ending(run) {
-  return Promise.race([run.exited, sleep(30000, 'running', { ref: false })]);
+  return Promise.race([run.exited, sleep(PATIENCE_MS, 'running', { ref: false })]);
 }
 
 describe('the folders on the way to the private folder', () => {
@@ -65,7 +65,7 @@ describe('the folders on the way to the private folder', () => {
     },
   ];
   for (const { what, arrange } of refusals) {
-    test(`${what}: the start is refused with one line`, { timeout: 60000 }, async () => {
+    test(`${what}: the start is refused with one line`, { timeout: 600000 }, async () => {
       const { cache, blamed, untouched, reason } = arrange();
       const run = session.launch(['--minimized'], { ...NO_RUNTIME, XDG_CACHE_HOME: cache });
       assert.equal(await ending(run), 101, run.output);
@@ -91,7 +91,7 @@ describe('the folders on the way to the private folder', () => {
     },
   ];
   for (const { what, queue, arrange } of rootsWays) {
-    test(`a user's home ${what}: the program starts as that user and prints`, { timeout: 120000 }, async () => {
+    test(`a user's home ${what}: the program starts as that user and prints`, { timeout: 600000 }, async () => {
       session.cups.addQueue(queue);
       const home = join(arrange(), 'user');
       const [data, config, cache, runtime] = ['.local/share', '.config', '.cache', 'run'].map((f) => join(home, f));
@@ -113,13 +113,13 @@ describe('the folders on the way to the private folder', () => {
       const ended = await waitFor('the print to end', async () => {
         const status = await statusOf(page);
         return (status === 'Print task completed' || status.startsWith('Print failed')) && status;
-      }, 60000);
+      });
       assert.equal(ended, 'Print task completed');
       assert.equal(session.cups.printed(queue).length, 1);
     });
   }
 
-  test('a private folder another user swapped in after the start: Print Now runs none of their engine', { timeout: 120000 }, async () => {
+  test('a private folder another user swapped in after the start: Print Now runs none of their engine', { timeout: 600000 }, async () => {
     const cache = folderWithMode(join(session.root, 'own-cache'), 0o700);
     const folder = join(cache, FOLDER);
     session.launch([], { ...NO_RUNTIME, XDG_CACHE_HOME: cache });

@@ -11,10 +11,15 @@ import { setTimeout as sleep } from 'node:timers/promises';
 // Debian's interpreter for the suite's helpers: their D-Bus and X bindings are Debian packages.
 export const PYTHON = '/usr/bin/python3';
 
+// How long a test waits for what is sure to come: far above any normal time (the window host
+// has taken over half a minute to start on a machine at load 90), so that a busy machine makes
+// the suite slower, not red; only what never comes waits so long.
+export const PATIENCE_MS = 180000;
+
 // Waits until `check` gives a true value and returns it. A check that throws counts as "not yet";
 // its last error is told in the failure. `what` (a text, or a function giving one at the end)
 // names the wait.
-export async function waitFor(what, check, timeoutMs = 20000) {
+export async function waitFor(what, check, timeoutMs = PATIENCE_MS) {
   const deadline = Date.now() + timeoutMs;
   let last;
   for (;;) {

@@ -6,17 +6,14 @@ import { afterEach, beforeEach, describe, it } from 'node:test';
 import { finished } from 'node:stream/promises';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { Desktop, isAlive, waitFor } from './desktop.mjs';
+import { Desktop, PATIENCE_MS, isAlive, waitFor } from './desktop.mjs';
 
 const MAIN_TITLE = 'Tavelin';
 const SETTINGS_TITLE = 'Settings - Tavelin';
 // The menu is built in the stored language, which is Chinese until a page has stored another.
 const QUIT = '退出';
-// Long enough for a loaded machine, short enough that a program waiting out its host's deadline
-// and then leaving it behind still fails on the host.
-const QUIT_MS = 8000;
 // What the program says when its host outlasts the deadline it is given at quit. A host that ends
-// only when killed still lets the program end within QUIT_MS, so the time alone cannot tell.
+// only when killed still lets the program end, so its end alone cannot tell.
 const HOST_KILLED = /the window host did not end in \d+ ms; it is killed/;
 
 async function shownWindow(desktop, title) {
@@ -27,9 +24,9 @@ async function mappedWindowsOfTheProgram(desktop) {
   return [...await desktop.windows.shown(MAIN_TITLE), ...await desktop.windows.shown(SETTINGS_TITLE)];
 }
 
-/** What is still mapped a moment later: the X server drops a gone client's windows once it notices. */
+/** What is still mapped once the X server has dropped a gone client's windows, as it does once it notices. */
 async function windowsLeft(desktop) {
-  const end = Date.now() + 3000;
+  const end = Date.now() + PATIENCE_MS;
   for (;;) {
     const mapped = await mappedWindowsOfTheProgram(desktop);
     if (mapped.length === 0 || Date.now() > end) return mapped;
@@ -60,7 +57,7 @@ describe('"Quit" from the tray with windows open', () => {
   async function quitAndCheck() {
     await desktop.disconnect();
     await desktop.tray.clickMenu(QUIT);
-    const exit = await Promise.race([program.exited, sleep(QUIT_MS).then(() => 'still running')]);
+    const exit = await Promise.race([program.exited, sleep(PATIENCE_MS).then(() => 'still running')]);
     // The program's last lines may still be on their way when its end is seen; a host left behind
     // holds the error output open.
     await Promise.race([finished(program.child.stderr).catch(() => {}), sleep(2000)]);

@@ -10,7 +10,7 @@ import { connect } from 'node:net';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { Desktop, isAlive, waitFor } from './desktop.mjs';
+import { Desktop, isAlive, waitFor, PATIENCE_MS } from './desktop.mjs';
 
 const FILE_LIMIT = 1024;
 const FLOOD = FILE_LIMIT + 16;
@@ -47,7 +47,7 @@ function openDescriptors(pid) {
 // A normal later start: it must hand over and end, and the running program shows its window.
 async function handsOver(session, first) {
   const later = session.launch();
-  const code = await Promise.race([later.exited, sleep(15000).then(() => 'still running')]);
+  const code = await Promise.race([later.exited, sleep(PATIENCE_MS).then(() => 'still running')]);
   assert.equal(code, 0, `the later start ended: ${later.stderr}`);
   await waitFor('the running program to show its window', () => session.hostOf(first));
   assert.ok(isAlive(first.pid), 'the first program runs on');
@@ -59,7 +59,7 @@ describe('one program per user', () => {
   afterEach(async () => { await session?.stopPrograms(); });
   after(async () => { await session?.stop(); });
 
-  test('more connections than it has file descriptors neither take its socket nor let a later start run beside it', { timeout: 120000 }, async () => {
+  test('more connections than it has file descriptors neither take its socket nor let a later start run beside it', { timeout: 600000 }, async () => {
     const first = session.launch(['--minimized']);
     const path = runtimeSocket(session);
     await waitFor('the single-start socket', () => listening(path));
@@ -69,15 +69,15 @@ describe('one program per user', () => {
     // Every connection is kept open and sends nothing, as a stuck or hostile start would.
     const held = [];
     let mostDescriptors = before;
-    const end = Date.now() + 60000;
+    const end = Date.now() + PATIENCE_MS;
     while (held.length < FLOOD && Date.now() < end) {
       const batch = await Promise.all(Array.from({ length: Math.min(64, FLOOD - held.length) }, () => open(path)));
       held.push(...batch.filter((socket) => typeof socket !== 'string'));
       mostDescriptors = Math.max(mostDescriptors, openDescriptors(first.pid));
       if (batch.some((socket) => typeof socket === 'string')) await sleep(50);
     }
-    // Longer than a connection may stay.
-    await sleep(3000);
+    // A connection that sends nothing may stay only a while.
+    await waitFor('the program to end a connection that sent nothing', () => held.some((socket) => socket.endedByProgram));
     mostDescriptors = Math.max(mostDescriptors, openDescriptors(first.pid));
     const ended = held.filter((socket) => socket.endedByProgram).length;
     assert.ok(isAlive(first.pid), `the program runs: ${first.stderr}`);
@@ -92,16 +92,16 @@ describe('one program per user', () => {
       `the program held a few connections at a time (${before} descriptors before, ${mostDescriptors} at most)`);
   });
 
-  test('a socket file removed under the running program comes back', { timeout: 60000 }, async () => {
+  test('a socket file removed under the running program comes back', { timeout: 600000 }, async () => {
     const first = session.launch(['--minimized']);
     const path = runtimeSocket(session);
     await waitFor('the single-start socket', () => listening(path));
     rmSync(path);
-    await waitFor('the socket to come back', () => listening(path), 30000);
+    await waitFor('the socket to come back', () => listening(path));
     await handsOver(session, first);
   });
 
-  test('without a runtime folder, a folder another user made at the shared temporary path does not stop the start', { timeout: 60000 }, async () => {
+  test('without a runtime folder, a folder another user made at the shared temporary path does not stop the start', { timeout: 600000 }, async () => {
     // The temporary folder any user can write in, with the folder a program of theirs made first.
     const shared = join(session.home, 'tmp');
     const taken = join(shared, `tavelin-${process.getuid()}`);

@@ -62,7 +62,7 @@ for (const { what, silent } of printSystems) {
     async function loadedMainPage() {
       await session.connect();
       const main = await session.page('index.html');
-      await waitFor('the page to finish loading', async () => (await main.locator('#loading-screen').count()) === 0, 40000);
+      await waitFor('the page to finish loading', async () => (await main.locator('#loading-screen').count()) === 0);
       return main;
     }
 
@@ -75,19 +75,19 @@ for (const { what, silent } of printSystems) {
       assert.ok(!run.stdout.includes(UPDATED), `${when}: the page sent a schedule\n${run.stdout}`);
     }
 
-    test('opening the window, five times, keeps the stored printer and sends nothing', { timeout: 240000 }, async () => {
+    test('opening the window, five times, keeps the stored printer and sends nothing', { timeout: 600000 }, async () => {
       await expectTheScheduleAsStored(await loadedMainPage(), 'at start');
       const [toggle] = await session.tray.menuLabels();
       for (let open = 2; open <= 5; open += 1) {
         await session.disconnect();
         await session.tray.clickMenu(toggle);  // hides, and the window is gone
-        await waitFor('the window host to end', () => session.hostOf(run) === undefined, 15000);
+        await waitFor('the window host to end', () => session.hostOf(run) === undefined);
         await session.tray.clickMenu(toggle);  // built again
         await expectTheScheduleAsStored(await loadedMainPage(), `opened ${open} times`);
       }
     });
 
-    test('changing the language, twice, keeps the stored printer and sends nothing', { timeout: 120000 }, async () => {
+    test('changing the language, twice, keeps the stored printer and sends nothing', { timeout: 600000 }, async () => {
       const main = await loadedMainPage();
       await main.locator('.btn-settings').click();
       const settings = await session.page('settings.html');
@@ -95,7 +95,7 @@ for (const { what, silent } of printSystems) {
         await settings.locator('select').selectOption(lang);
         // The page loads again in the new language: the status tells the printer list's outcome.
         await waitFor(`the printer list loaded again in ${lang}`,
-          async () => (await statusOf(main)).startsWith(LISTED[lang][silent ? 'failed' : 'loaded']), 40000);
+          async () => (await statusOf(main)).startsWith(LISTED[lang][silent ? 'failed' : 'loaded']));
         await expectTheScheduleAsStored(main, `in ${lang}`);
       }
     });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { Desktop, invoke, isAlive, waitFor } from './desktop.mjs';
+import { Desktop, PATIENCE_MS, invoke, isAlive, waitFor } from './desktop.mjs';
 
 // How long a test watches for something that must not happen.
 const SETTLE_MS = 1500;
@@ -173,7 +173,7 @@ describe('tray icon published to a status notifier host', () => {
 
   it('ends the program with exit code 0 on "quit"', async () => {
     await desktop.tray.clickMenu('退出');
-    const ended = await Promise.race([program.exited, sleep(20000).then(() => 'still running')]);
+    const ended = await Promise.race([program.exited, sleep(PATIENCE_MS).then(() => 'still running')]);
     assert.equal(ended, 0);
   });
 });

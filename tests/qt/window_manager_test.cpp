@@ -70,7 +70,8 @@ std::string read_text(const fs::path& file) {
 }
 
 WindowManager::Callbacks no_callbacks() {
-  return {[](const hp::PageRequest&, RequestTicket) {}, [](const std::string&) {}, [] {}, [](std::uint64_t) {}};
+  return {[](const hp::PageRequest&, RequestTicket) {}, [](const std::string&) {}, [] {}, [](std::uint64_t) {},
+          [](const std::string&) {}};
 }
 
 std::string type_and_label(const std::string& line) {
@@ -107,7 +108,8 @@ TEST(WindowManagerInstances, ReportsAboutAnOldWindowLeaveItsSuccessorAlone) {
   std::vector<std::string> destroyed;
   WindowManager windows(QString::fromStdString(host.string()), hp::ProgramHello{},
                         {[&](const hp::PageRequest& request, RequestTicket) { requests.push_back(request.cmd); },
-                         [&](const std::string& label) { destroyed.push_back(label); }, [] {}, [](std::uint64_t) {}});
+                         [&](const std::string& label) { destroyed.push_back(label); }, [] {}, [](std::uint64_t) {},
+                         [](const std::string&) {}});
 
   // All of it before the event loop reads a line of the host.
   ASSERT_TRUE(windows.build(window("main", "index.html")).has_value());
@@ -132,6 +134,49 @@ TEST(WindowManagerInstances, ReportsAboutAnOldWindowLeaveItsSuccessorAlone) {
   // no longer has.
   EXPECT_EQ(sent, (std::vector<std::string>{"hello", "create main", "create settings", "destroy main", "create main",
                                             "reply main 1 refused"}));
+}
+
+// A page that is loaded again, or moves to another of the program's pages, in the same window
+// cannot be relied on to end what it subscribed to as it goes; the host says when the window has a
+// new document, and the program hears it in its turn among that window's requests, and only for
+// the window as it is now.
+TEST(WindowManagerInstances, ANewDocumentIsToldInItsTurnAndOnlyForTheCurrentWindow) {
+  tavelin::testing::TempDir folder;
+  const std::string state = R"("state":{"minimized":false,"visible":true,"focused":false})";
+  const auto new_document = [&](const std::string& label, int instance) {
+    return R"({"type":"window","label":")" + label + R"(","kind":"new_document",)" + state +
+           R"(,"instance":)" + std::to_string(instance) + "}";
+  };
+  // main is instance 1, settings instance 2; instance 7 was never built.
+  const fs::path host = scripted_host(folder.path(), {
+      R"({"type":"hello","version":1})",
+      R"({"type":"request","label":"main","id":1,"cmd":"from the old document","args":{},"instance":1})",
+      new_document("main", 1),
+      R"({"type":"request","label":"main","id":1,"cmd":"from the new document","args":{},"instance":1})",
+      new_document("main", 7),
+      new_document("elsewhere", 2),
+      new_document("settings", 2),
+  });
+
+  std::vector<std::string> heard;
+  std::vector<std::string> window_events;
+  WindowManager windows(QString::fromStdString(host.string()), hp::ProgramHello{},
+                        {[&](const hp::PageRequest& request, RequestTicket) { heard.push_back(request.cmd); },
+                         [&](const std::string& label) { heard.push_back("destroyed " + label); }, [] {},
+                         [](std::uint64_t) {},
+                         [&](const std::string& label) { heard.push_back("new document in " + label); }});
+  ASSERT_TRUE(windows.build(window("main", "index.html")).has_value());
+  ASSERT_TRUE(windows.build(window("settings", "settings.html")).has_value());
+  windows.set_handler("main", [&](const WindowEvent& event) {
+    window_events.push_back(std::to_string(static_cast<int>(event.kind)));
+  });
+
+  ASSERT_TRUE(run_until([&] { return heard.size() >= 4; }));
+  settle();
+  EXPECT_EQ(heard, (std::vector<std::string>{"from the old document", "new document in main", "from the new document",
+                                             "new document in settings"}));
+  EXPECT_TRUE(window_events.empty()) << "a new document is no event of the window";
+  EXPECT_TRUE(windows.has("main"));
 }
 
 // The replies the host got, each as "label id ok" or "label id refused: <error>".
@@ -164,7 +209,7 @@ struct Asked {
               tickets[key] = ticket;
               requests[key] = request;
             },
-            [](const std::string&) {}, [] {}, [this](std::uint64_t) { ++hosts_gone; }};
+            [](const std::string&) {}, [] {}, [this](std::uint64_t) { ++hosts_gone; }, [](const std::string&) {}};
   }
 
   void answer(WindowManager& windows, const std::string& key, hp::Json value) {

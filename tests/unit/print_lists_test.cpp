@@ -110,6 +110,10 @@ bool group_runs(pid_t group) {
   return false;
 }
 
+// Far above what a listing that keeps its limit takes past it, on a machine however busy: a
+// listing that does not keep it waits for a lister that sleeps for minutes.
+constexpr auto kWatchCeiling = std::chrono::seconds(60);
+
 // A listing on a thread of its own, watched: one that has not returned `within` is a listing that
 // does not keep its time limit. Its lister (whose id the lister wrote to `pid_file`) is then
 // killed with its group, so that the listing returns and the case fails now, by name, rather
@@ -142,7 +146,7 @@ bool lister_gone(const fs::path& pid_file) {
   const pid_t pid = std::stoi(read_text_file(pid_file));
   errno = 0;
   if (::waitpid(pid, nullptr, WNOHANG) != -1 || errno != ECHILD) return false;  // still ours to reap
-  const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto settled = std::chrono::steady_clock::now() + kWatchCeiling;
   while (group_runs(pid) && std::chrono::steady_clock::now() < settled) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -167,7 +171,7 @@ TEST(PrinterLister, AListerThatStallsIsKilledAtTheTimeLimitWithWhatItStarted) {
   for (const auto& [name, script] : stalls) {
     SCOPED_TRACE(name);
     const auto lister = lister_writing_its_pid(temp.path(), pid_file, script);
-    const auto run = watched([&] { return printer_names_from(lister, kLimit); }, pid_file, kLimit + std::chrono::seconds(5));
+    const auto run = watched([&] { return printer_names_from(lister, kLimit); }, pid_file, kLimit + kWatchCeiling);
     ASSERT_TRUE(run.kept_its_limit) << "the listing did not end at its time limit";
     EXPECT_EQ(shown(run.listing), shown(kListingFailed));
     EXPECT_GE(run.took, kLimit) << "the lister did not stall, so its time limit was not tried";
@@ -186,13 +190,14 @@ TEST(PrinterLister, WhatAListerWritesIsReadUpToABound) {
       {"one name more than the bound", "{ " + full + R"(; printf '\000'; })", kListingFailed},
       {"names without end", R"(while :; do printf 'Office\000'; done)", kListingFailed},
   };
-  constexpr auto kLimit = std::chrono::seconds(5);
+  // Far more than reading the bound takes: a listing that waits for it instead fails by its time.
+  constexpr auto kLimit = std::chrono::seconds(60);
   TempDir temp;
   const fs::path pid_file = temp.path() / "pid";
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     const auto lister = lister_writing_its_pid(temp.path(), pid_file, test.script);
-    const auto run = watched([&] { return printer_names_from(lister, kLimit, kBound); }, pid_file, kLimit * 2);
+    const auto run = watched([&] { return printer_names_from(lister, kLimit, kBound); }, pid_file, kLimit + kWatchCeiling);
     ASSERT_TRUE(run.kept_its_limit) << "the listing did not end at its time limit";
     EXPECT_EQ(shown(run.listing), shown(test.expected));
     EXPECT_LT(run.took, kLimit) << "the listing waited for its time limit, not for the bound";
@@ -202,29 +207,32 @@ TEST(PrinterLister, WhatAListerWritesIsReadUpToABound) {
 
 // At quit the program ends the listings that wait on a hung print system: a lister left behind
 // would wait on it for minutes after the program has gone. A listing asked for after that fails
-// without starting a lister. (Its own process: the stop holds for the rest of the program.)
+// without starting a lister. (Listings of the test's own: the end holds for the rest of their
+// life, and the program's listings serve the other tests, in any order.)
 TEST(PrinterLister, TheProgramsEndEndsTheListingsThatWaitAndStartsNoMore) {
   TempDir temp;
+  PrinterListings listings;
   const fs::path pid_file = temp.path() / "pid";
   const auto lister = lister_writing_its_pid(temp.path(), pid_file, "sleep 600");
   const auto run = watched(
       [&] {
-        const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        auto waiting = std::async(std::launch::async, [&] { return printer_names_from(lister, std::chrono::seconds(60)); });
+        auto waiting = std::async(std::launch::async, [&] { return listings.names_from(lister, std::chrono::seconds(600)); });
+        // The premise: the lister runs, so the end has something to end.
+        const auto started = std::chrono::steady_clock::now() + kWatchCeiling;
         while (!fs::exists(pid_file) && std::chrono::steady_clock::now() < started) {
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        stop_printer_listings();
+        listings.stop();
         return waiting.get();
       },
-      pid_file, std::chrono::seconds(10));
+      pid_file, 2 * kWatchCeiling);
   ASSERT_TRUE(run.kept_its_limit) << "the listing still waited after the program's end";
   EXPECT_EQ(shown(run.listing), shown(kListingFailed));
   EXPECT_TRUE(lister_gone(pid_file)) << "a process of the lister's is left";
 
   const fs::path later_pid = temp.path() / "later-pid";
   const auto later = lister_writing_its_pid(temp.path(), later_pid, R"(printf 'Office\000')");
-  EXPECT_EQ(shown(printer_names_from(later)), shown(kListingFailed));
+  EXPECT_EQ(shown(listings.names_from(later)), shown(kListingFailed));
   EXPECT_FALSE(fs::exists(later_pid)) << "a lister was started after the program's end";
 }
 

@@ -13,13 +13,15 @@ constexpr char kOwnPagesOnly[] =
     "if (location.protocol !== 'tavelin:' || location.host !== 'localhost') return;\n";
 
 // Wraps Qt's web-channel client so that it stays private to the transport. `send` queues until
-// the channel is up, as the page's bridge expects.
+// the channel is up, as the page's bridge expects. A document's last messages while it goes away
+// are not sure to leave it, so the next one tells the native side first that it has taken over.
 constexpr char kTransportGlue[] = R"JS(
   let native = null;
   const queued = [];
   const listeners = [];
   new QWebChannel(qt.webChannelTransport, (channel) => {
     native = channel.objects.tavelin;
+    native.started();
     native.message.connect((text) => { for (const listener of listeners) listener(text); });
     for (const text of queued.splice(0)) native.send(text);
   });
@@ -42,10 +44,12 @@ QString web_channel_client() {
 
 }  // namespace
 
-PageTransport::PageTransport(RequestHandler on_request, QObject* parent)
-    : QObject(parent), on_request_(std::move(on_request)) {}
+PageTransport::PageTransport(RequestHandler on_request, std::function<void()> on_document_started, QObject* parent)
+    : QObject(parent), on_request_(std::move(on_request)), on_document_started_(std::move(on_document_started)) {}
 
 void PageTransport::send(const QString& text) { on_request_(text); }
+
+void PageTransport::started() { on_document_started_(); }
 
 QWebEngineScript transport_script() {
   QWebEngineScript script;

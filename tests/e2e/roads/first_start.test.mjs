@@ -33,7 +33,7 @@ for (const c of cases) {
       const printers = await listedPrinters(page, ['working', 'failing']);
       assert.deepEqual([...printers].sort(), ['failing', 'working']);
       assert.deepEqual(await optionsOf(documentChoice(page)), [NOZZLE_PAGE]);
-      await waitFor('the nozzle page in the preview', async () => (await previewInk(page)) > 0.01, 30000);
+      await waitFor('the nozzle page in the preview', async () => (await previewInk(page)) > 0.01);
       await waitFor(`the language "${c.stored}" stored`, () => d.store().language === c.stored);
     } finally {
       await d.stopProgram(program);

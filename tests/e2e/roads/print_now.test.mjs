@@ -25,15 +25,19 @@ test('Print Now from the main page', async (t) => {
   const bodies = () => d.notifications.received.map((n) => n.body);
 
   await t.test('on the working queue the nozzle page arrives whole and every witness agrees', async () => {
+    const asked = Date.now();
     await printOn(page, 'working');
     await waitForStatus(page, '打印任务已完成');
+    const told = Date.now();
     const printed = d.cups.printed('working');
     assert.equal(printed.length, 1);
     assert.ok(readFileSync(printed[0]).equals(nozzlePage()), 'the printed bytes are the nozzle page');
 
     const store = d.store();
     assert.equal(store.last_print_printer, 'working');
-    assert.ok(Math.abs(Date.now() - store.last_print_time) < 60000, 'the print time is now');
+    // Millisecond times of the program's clock and ours, the same clock here.
+    assert.ok(store.last_print_time >= asked && store.last_print_time <= told,
+      `the print time ${store.last_print_time} is between the click (${asked}) and the status (${told})`);
     await waitFor('the last-print line', async () => (await lastPrintLine(page).textContent()) ===
       `上次成功打印：working，${localTime(store.last_print_time)}`);
     await d.notifications.waitFor('打印任务已完成');

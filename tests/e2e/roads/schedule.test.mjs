@@ -52,7 +52,7 @@ test('a schedule from its start to its stop', async (t) => {
     const entry = readFileSync(d.autostartEntry, 'utf8');
     assert.match(entry, /^Exec=.*tavelin.* --minimized$/m);
 
-    const done = await d.notifications.waitFor('定时打印任务已完成', 60000);
+    const done = await d.notifications.waitFor('定时打印任务已完成');
     assert.equal(done.summary, '塔维灵 - 定时打印');
     await waitFor('the scheduled job printed', () => d.cups.printed('working').length === 1);
     const store = d.store();

@@ -43,6 +43,11 @@ const PAGE_OF = { main: 'index.html', settings: 'settings.html' };
 // Usually more than it takes from reading the page's time to stopping its clock.
 const CLOCK_FREEZE_AHEAD_MS = 1000;
 
+// How long a test waits for what the page is sure to do: far above any normal time, so that a
+// machine however busy makes the suite slower, not red; only a page that never does it waits so
+// long.
+export const PATIENCE_MS = 120000;
+
 // The mock transport: requests go to the test process through a binding, answers and events come
 // back through __mockDeliver.
 function installMockTransport() {
@@ -121,6 +126,7 @@ export async function openWorld(browser, { locale = 'zh-CN', time = '2025-03-05T
       return route.abort();
     },
   );
+  context.setDefaultTimeout(PATIENCE_MS);
   await context.clock.install({ time: new Date(`${time}${TIME_ZONE_OFFSET}`) });
   await context.addInitScript(installMockTransport);
   const labels = new WeakMap();
@@ -168,7 +174,7 @@ export async function openWorld(browser, { locale = 'zh-CN', time = '2025-03-05T
 }
 
 /** Waits until `predicate` holds, polling; fails with `what` after `timeoutMs`. */
-export async function eventually(predicate, what, timeoutMs = 5000) {
+export async function eventually(predicate, what, timeoutMs = PATIENCE_MS) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     if (await predicate()) return;

@@ -179,6 +179,7 @@ test('after a language change each "print-completed" is handled once, in the new
 
     await broker.emit('print-completed', { printer: 'Office Inkjet', source: 'manual' });
     await eventually(async () => (await statusOf(page)) === '打印任务已完成', 'completion in Chinese');
+    await eventually(() => broker.callsOf('get_last_print_info').length > reads, 'the last print read again');
     await new Promise((r) => setTimeout(r, 250));
     assert.equal(broker.callsOf('get_last_print_info').length - reads, 1);
   }));

@@ -199,6 +199,8 @@ test('stored schedule and printer list arriving in either order', async (t) => {
           await optionTexts(page),
           listFirst ? ['Old Printer', 'New Printer', 'Microsoft Print to PDF'] : ['New Printer', 'Microsoft Print to PDF'],
         );
+        // What the live sync sends, it has sent a moment after its first.
+        if (!listFirst) await eventually(() => world.broker.callsOf('update_scheduler_config').length > 0, 'the live sync');
         await new Promise((r) => setTimeout(r, 200));
         const updates = world.broker.callsOf('update_scheduler_config');
         if (listFirst) assert.equal(updates.length, 0);
@@ -243,6 +245,7 @@ test('a running schedule whose printer and document are gone is sent once, after
 
     await answer('get_last_print_info', null);
     await page.waitForSelector('#loading-screen', { state: 'detached' });
+    await eventually(() => updates().length > 0, 'the schedule sent');
     await new Promise((r) => setTimeout(r, 200));
     assert.deepEqual(updates(), [
       { printer: 'New Printer', document: 'Inkjet Printer Nozzle Test Page.pdf', printTime: '10:00', weekdays },

@@ -23,7 +23,9 @@ const timeField = (page) => page.locator('.time-select input');
 /** The day buttons' selection, Monday first, whatever the page language. */
 const dayFlags = (page) =>
   page.locator('.weekday-btn').evaluateAll((buttons) => buttons.map((b) => b.classList.contains('active')));
+// A moment for what must not happen to show.
 const settle = () => new Promise((r) => setTimeout(r, 250));
+const updates = (broker) => broker.callsOf('update_scheduler_config');
 
 async function withMain(body, options = {}) {
   const { world, page } = await openMainPage(browser(), options);
@@ -79,6 +81,7 @@ test('start, live changes sent once each, and stop', () =>
     await dayButton(page, 'Fri').click();
     await page.locator('.time-select input').fill('11:30');
     await page.getByText('Refresh Printer List').click(); // renders again, changes nothing
+    await eventually(() => updates(broker).length >= 2, 'the two changes sent');
     await settle();
     assert.deepEqual(
       broker.callsOf('update_scheduler_config').map((c) => [c.args.printTime, c.args.weekdays[4]]),
@@ -89,6 +92,7 @@ test('start, live changes sent once each, and stop', () =>
     );
 
     for (const day of ['Mon', 'Wed', 'Fri']) await dayButton(page, day).click();
+    await eventually(() => updates(broker).at(-1).args.weekdays.every((on) => !on), 'every day off sent');
     await settle();
     const last = broker.callsOf('update_scheduler_config').at(-1).args;
     assert.deepEqual(last.weekdays, [false, false, false, false, false, false, false]);
@@ -209,6 +213,7 @@ test('a start or stop that fails part-way leaves the page as it was, with the er
           assert.equal(broker.callsOf('plugin:event|emit').length, c.events);
           // Only a running page sends its changes; the failure must not have changed which it is.
           await dayButton(page, 'Sat').click();
+          if (c.running) await eventually(() => updates(broker).length > 0, 'the change sent');
           await settle();
           assert.equal(broker.callsOf('update_scheduler_config').length, c.running ? 1 : 0);
 
@@ -278,6 +283,7 @@ test('a failed live push is reported and not repeated; the next change is sent',
     assert.equal(broker.callsOf('update_scheduler_config').length, 1);
     broker.on('update_scheduler_config', () => 'updated');
     await dayButton(page, 'Sun').click();
+    await eventually(() => updates(broker).length > 1, 'the next change sent');
     await settle();
     assert.equal(broker.callsOf('update_scheduler_config').length, 2);
   }));

@@ -1,5 +1,7 @@
-// A window that goes away ends, from the page, every subscription the native side has answered,
-// while a subscription still being set up does not hold anything up.
+// What a page guarantees about its subscriptions while it lives: each event it listens to is
+// subscribed once and stays subscribed, and a subscription still being set up holds nothing up.
+// (What a page sends while it goes away is not sure to leave it: the native side ends a closed or
+// reloaded page's subscriptions itself, and its own tests say so.)
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { deferred } from './broker.js';
@@ -9,7 +11,7 @@ const browser = withBrowser(test);
 
 const cases = [
   {
-    name: 'the main page, its settings window opened and one listen answered late',
+    name: 'the main page, its settings window opened while one listen waits for its answer',
     label: 'main',
     late: 'app-settings-sync',
     ready: (page) => page.waitForSelector('#loading-screen', { state: 'detached' }),
@@ -18,19 +20,20 @@ const cases = [
       await page.locator('.btn-settings').click();
       await eventually(() => broker.windows.has('settings'), 'settings window');
     },
-    subscribed: ['print-completed', 'window-create-error'],
+    answeredFirst: ['print-completed', 'window-create-error'],
   },
   {
-    name: 'the settings page',
+    name: 'the settings page, its one listen answered late',
     label: 'settings',
+    late: 'app-settings-sync',
     ready: (page) => page.waitForSelector('.settings-window'),
     use: async () => {},
-    subscribed: ['app-settings-sync'],
+    answeredFirst: [],
   },
 ];
 
 for (const c of cases) {
-  test(`${c.name}: closing it ends its answered subscriptions`, async () => {
+  test(`${c.name}: holds each of its subscriptions once while it lives`, async () => {
     const world = await openWorld(browser(), { locale: 'en-US' });
     try {
       const { broker } = world;
@@ -43,18 +46,20 @@ for (const c of cases) {
       const page = await world.openPage(c.label);
       await c.ready(page);
       await c.use(page, broker);
-      const answered = () => broker.listeners.filter((l) => l.label === c.label);
-      await eventually(() => answered().length === c.subscribed.length, 'answered subscriptions');
-      assert.deepEqual(answered().map((l) => l.event).sort(), c.subscribed);
-      const ids = answered().map((l) => l.eventId);
+      const events = () =>
+        broker.listeners
+          .filter((l) => l.label === c.label)
+          .map((l) => l.event)
+          .sort();
+      await eventually(() => events().length === c.answeredFirst.length, 'the subscriptions answered first');
+      assert.deepEqual(events(), c.answeredFirst);
 
-      await page.close({ runBeforeUnload: true });
-      await eventually(() => answered().length === 0, 'every answered subscription ended');
-      const ended = broker.callsOf('plugin:event|unlisten', c.label).map((call) => call.args.eventId);
-      assert.deepEqual(ended.sort(), ids.sort());
-      // The late answer finds the window gone; the native side forgets a destroyed window's
-      // subscriptions itself.
       late.resolve();
+      await eventually(() => events().length === c.answeredFirst.length + 1, 'the late subscription');
+      assert.deepEqual(events(), [...c.answeredFirst, c.late].sort());
+      const listens = broker.callsOf('plugin:event|listen', c.label).map((call) => call.args.event);
+      assert.deepEqual(listens.sort(), events(), 'one listen for each event');
+      assert.deepEqual(broker.callsOf('plugin:event|unlisten', c.label), [], 'a living page keeps them');
       assert.deepEqual(world.pageErrors, []);
     } finally {
       await world.close();

@@ -49,8 +49,8 @@ test('the nozzle page shows its pages at the card width, and no request leaves t
     setup: (b) => b.on('list_resources', () => [NOZZLE_PAGE, SECOND_DOCUMENT]),
   });
   try {
-    await eventually(async () => (await previewPages(page)).length === 2, 'two rendered pages', 20000);
-    await eventually(async () => (await previewPages(page)).every((p) => p.inked > 0.05), 'inked pages', 10000);
+    await eventually(async () => (await previewPages(page)).length === 2, 'two rendered pages');
+    await eventually(async () => (await previewPages(page)).every((p) => p.inked > 0.05), 'inked pages');
     for (const p of await previewPages(page)) {
       assert.ok(p.width > p.cardWidth * 0.85 && p.width <= p.cardWidth, `${p.width} of ${p.cardWidth}`);
     }
@@ -121,7 +121,7 @@ test('screenshots of both pages in both languages', async (t) => {
         world.broker.on('get_last_print_info', () => [Date.UTC(2025, 2, 4, 2, 0, 12), 'Office Inkjet']);
         const main = await world.openPage('main');
         await main.waitForSelector('#loading-screen', { state: 'detached' });
-        await eventually(async () => (await previewPages(main)).some((p) => p.inked > 0.05), 'preview', 20000);
+        await eventually(async () => (await previewPages(main)).some((p) => p.inked > 0.05), 'preview');
         await world.screenshot(main, `main-${lang}`);
         const settings = await world.openPage('settings');
         await settings.setViewportSize({ width: 500, height: 420 });

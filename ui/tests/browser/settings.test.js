@@ -198,7 +198,7 @@ test('a failed change rolls the switch and the record back; the next change is m
   ];
   for (const c of cases) {
     await t.test(c.name, () =>
-      withSettings({ setup: c.setup }, async ({ page, broker }) => {
+      withSettings({ setup: c.setup }, async ({ page, broker, world }) => {
         await c.before?.(broker);
         await eventually(async () => (await switchOf(page).isChecked()) === c.on, 'switch at start');
         const change = async () => {
@@ -210,6 +210,10 @@ test('a failed change rolls the switch and the record back; the next change is m
         const calls = broker.callsOf(c.cmd).length;
         await change();
         await eventually(() => broker.callsOf(c.cmd).length === calls + 1, c.cmd);
+        // The refusal handled, and the page drawn since: the switch takes input again.
+        const failed = `Failed to ${c.on ? 'disable' : 'enable'} auto-start:`;
+        await eventually(() => world.consoleLines.some((l) => l.text.startsWith(failed)), 'the failure handled');
+        await eventually(async () => !(await switchOf(page).isDisabled()), 'the switch usable again');
         await settle();
         assert.equal(await switchOf(page).isChecked(), c.on);
         assert.equal(await switchOf(page).isDisabled(), false);
@@ -219,6 +223,7 @@ test('a failed change rolls the switch and the record back; the next change is m
         restore();
         await change();
         await eventually(() => syncs() === (c.cmd === 'plugin:event|emit' ? 2 : 1), 'sync event');
+        await eventually(async () => (await switchOf(page).isChecked()) === !c.on, 'the switch turned');
         await settle();
         assert.equal(await switchOf(page).isChecked(), !c.on);
         assert.equal(JSON.parse(await storedRecord(page)).autoStart, !c.on);
@@ -234,6 +239,7 @@ test('turning the switch on while the schedule runs keeps start with login', () 
     await eventually(async () => /^A scheduled task/.test(await noteOf(page)), 'running note');
     await page.locator('.toggle').click();
     await eventually(() => broker.callsOf('plugin:autostart|enable').length === 1, 'enable');
+    await eventually(() => broker.callsOf('plugin:event|emit').length === 1, 'sync event');
     await settle();
     assert.equal(await switchOf(page).isChecked(), true);
     assert.equal(JSON.parse(await storedRecord(page)).autoStart, true);
