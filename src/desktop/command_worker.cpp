@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "os/heap.h"
+
 namespace tavelin::qt {
 
 void run_catching(const std::function<void()>& work, const char* what) {
@@ -50,6 +52,11 @@ void CommandWorker::drop_reads(std::optional<std::uint64_t> host_run) {
   // `dropped` goes here, outside the lock: a request can be large.
 }
 
+bool CommandWorker::idle() {
+  std::lock_guard lock(mutex_);
+  return queue_.empty();
+}
+
 void CommandWorker::run() {
   pthread_setname_np(pthread_self(), name_.c_str());
   for (;;) {
@@ -62,6 +69,10 @@ void CommandWorker::run() {
       queue_.pop_front();
     }
     run_catching(work, "a command");
+    work = nullptr;
+    // What a command built is freed here, and may be freed only after the event loop handed the
+    // heap back for its answer: so this thread hands it back too once it has nothing to do.
+    if (idle()) give_back_free_heap();
   }
 }
 

@@ -38,6 +38,7 @@ class CommandWorker {
   };
 
   void run();
+  bool idle();
 
   const std::string name_;
   std::mutex mutex_;

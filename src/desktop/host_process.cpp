@@ -36,6 +36,7 @@ HostProcess::HostProcess(const QString& program, hp::ProgramHello hello, Callbac
     : callbacks_(std::move(callbacks)) {
   process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   connect(&process_, &QProcess::readyReadStandardOutput, this, [this] { read_lines(); });
+  connect(&process_, &QProcess::bytesWritten, this, [this] { trim_when_sent(); });
   connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
     if (error == QProcess::FailedToStart) lose("it could not be started: " + process_.errorString().toStdString());
   });
@@ -161,8 +162,8 @@ void HostProcess::answer(std::uint64_t request, const hp::Reply& reply) {
   if (waiting.empty()) waiting_.erase(page);
   if (waiting_requests_ != 0 || bytes_since_trim_ < kTrimAfterBytes) return;
   bytes_since_trim_ = 0;
-  // Once the answer on its way here has been freed too.
-  QTimer::singleShot(0, [] { give_back_free_heap(); });
+  trim_due_ = true;
+  trim_when_sent();
 }
 
 std::pair<std::string, std::size_t> HostProcess::answer_line(const hp::Reply& reply, bool first_of_page) {
@@ -194,6 +195,14 @@ void HostProcess::release_held(std::deque<Waiting>& waiting) {
     held_bytes_ -= done.line->size();
     send_line(std::move(*done.line), /*released=*/true);
   }
+}
+
+void HostProcess::trim_when_sent() {
+  // The answers' lines are copied into the output buffer, and freed only as the host reads them.
+  if (!trim_due_ || process_.bytesToWrite() != 0) return;
+  trim_due_ = false;
+  // Once the answer on its way here has been freed too.
+  QTimer::singleShot(0, [] { give_back_free_heap(); });
 }
 
 void HostProcess::close() {

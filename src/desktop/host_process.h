@@ -72,6 +72,7 @@ class HostProcess : public QObject {
   void release_held(std::deque<Waiting>& waiting);
   void send_line(std::string line, bool released = false);
   std::uint64_t unread_released();
+  void trim_when_sent();
   void lose(const std::string& reason);
 
   QProcess process_;
@@ -89,6 +90,7 @@ class HostProcess : public QObject {
   std::deque<Span> released_;
   std::uint64_t queued_total_ = 0;  // bytes given to the host's input so far
   std::size_t bytes_since_trim_ = 0;
+  bool trim_due_ = false;  // the heap goes back once the host has read what is owed to it
   bool overflowing_ = false;  // the host is about to be dropped for not reading
   bool done_ = false;
 };
