@@ -69,12 +69,25 @@ export function processesNamed(name, variable) {
   });
 }
 
+// A loopback port that nothing listens on now, and that no connection will take as its own end
+// later: below the range the system hands out to outgoing connections. A port from that range
+// (what listen(0) gives) can be taken by any connection of the machine between this check and
+// the program's start, minutes later in a long test, and the debugging port would then never open.
 export async function freePort() {
-  const server = createServer();
-  await new Promise((done) => server.listen(0, '127.0.0.1', done));
-  const { port } = server.address();
-  await new Promise((done) => server.close(done));
-  return port;
+  const [low] = readFileSync('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').trim().split(/\s+/).map(Number);
+  const first = Math.max(1024, Math.min(low, 32768) - 12000);
+  for (;;) {
+    const port = first + Math.floor(Math.random() * Math.max(1, low - first));
+    const server = createServer();
+    const bound = await new Promise((done) => {
+      server.once('error', () => done(false));
+      server.listen(port, '127.0.0.1', () => done(true));
+    });
+    if (bound) {
+      await new Promise((done) => server.close(done));
+      return port;
+    }
+  }
 }
 
 // Ends a child with `signal` unless it has ended, and waits for its end.
