@@ -20,7 +20,7 @@ describe('the console of a program that shows its window', () => {
   for (const { name, env, report } of cases) {
     it(`${report ? 'has' : 'has no'} web engine start-up report ${name}`, async () => {
       const run = session.launch([], env);
-      await session.connect();
+      await session.connect().catch((error) => { throw new Error(`${error.message}\n${run.stderr}`); });
       await session.page('index.html');
       assert.equal(ENGINE_REPORT.test(run.stderr), report, run.stderr);
     });

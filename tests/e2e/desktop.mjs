@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 
 import { NotificationBus } from './notifications.mjs';
 import { PrintSystem, silentPrintSystem } from './print_system.mjs';
-import { PATIENCE_MS, childrenOf, freePort, isAlive, processesNamed, startHelper, stopChild, waitFor } from './processes.mjs';
+import { PATIENCE_MS, childrenOf, isAlive, processesNamed, startHelper, stopChild, treeOf, unusedPort, waitFor } from './processes.mjs';
 import { TrayHost } from './tray_host.mjs';
 import { XDisplay } from './x_display.mjs';
 
@@ -87,6 +87,7 @@ export class Desktop {
     // Private, as the program requires of the folder that holds its engine and its socket.
     this.runtime = join(this.root, 'runtime');
     mkdirSync(this.runtime, { mode: 0o700 });
+    this.port = unusedPort();
     this.cups = new PrintSystem(join(this.root, 'cups'));
     this.notifications = new NotificationBus(this.root);
     this.tray = new TrayHost(trayHost, this.windows, this.notifications);
@@ -98,7 +99,6 @@ export class Desktop {
     await this.notifications.start();
     await this.tray.start();
     await this.cups.start();
-    this.port = await freePort();
   }
 
   get dataFolder() { return join(this.dataHome, 'com.morvek.tavelin'); }
@@ -143,6 +143,9 @@ export class Desktop {
    * (a clone in root's home, which is for root alone), out of that user's reach.
    */
   launch(args = [], env = {}, { user } = {}) {
+    // A program that starts while another of this desktop runs hands over to it (or ends),
+    // and the pages stay where they are; otherwise it gets a port of its own.
+    if (!this.programs.some((run) => isAlive(run.pid))) this.port = unusedPort();
     const as = user === undefined ? {} : { uid: user, gid: user };
     const command = user === undefined ? program : this.#reachableProgram();
     const child = spawn(command, args, { env: { ...this.env(), ...env }, stdio: ['ignore', 'pipe', 'pipe'], ...as });
@@ -231,11 +234,12 @@ export class Desktop {
     await this.disconnect();
     for (const run of this.programs.splice(0)) {
       const host = this.hostOf(run);
+      // The host with the web engine's processes, which may hold what the next host needs.
+      const hostTree = host ? treeOf(host) : [];
       await stopChild(run.child, 'SIGKILL');
-      if (!host || !isAlive(host)) continue;
       // Gone for certain before the folders it writes its pages' storage into are removed.
-      process.kill(host, 'SIGKILL');
-      await waitFor('the window host to end', () => !isAlive(host));
+      for (const pid of hostTree) if (isAlive(pid)) process.kill(pid, 'SIGKILL');
+      await waitFor('the window host and its engine to end', () => hostTree.every((pid) => !isAlive(pid)));
     }
   }
 

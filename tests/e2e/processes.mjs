@@ -1,6 +1,6 @@
 // The processes of a test desktop: waiting for a condition, reading /proc, and the helper
 // programs a desktop starts and stops by their process ids.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { once } from 'node:events';
 import { readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -55,6 +55,11 @@ export function childrenOf(pid) {
   }
 }
 
+// `pid` and every process below it.
+export function treeOf(pid) {
+  return [pid, ...childrenOf(pid).flatMap(treeOf)];
+}
+
 // The running processes whose program file is named `name` and whose environment holds the
 // line `variable` ("NAME=value"): a test's own, among the same programs of other tests.
 export function processesNamed(name, variable) {
@@ -69,24 +74,18 @@ export function processesNamed(name, variable) {
   });
 }
 
-// A loopback port that nothing listens on now, and that no connection will take as its own end
-// later: below the range the system hands out to outgoing connections. A port from that range
-// (what listen(0) gives) can be taken by any connection of the machine between this check and
-// the program's start, minutes later in a long test, and the debugging port would then never open.
-export async function freePort() {
+// A loopback port that no socket uses now, in any state, and that no connection will take as
+// its own end later: below the range the system hands out to outgoing connections. A port in
+// that range (what listen(0) gives) can be taken by any connection of the machine before the
+// program starts; and a port a killed program listened on can stay in use for a while by the
+// ends of its connections, so that a program started after it cannot listen there.
+export function unusedPort() {
   const [low] = readFileSync('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').trim().split(/\s+/).map(Number);
   const first = Math.max(1024, Math.min(low, 32768) - 12000);
   for (;;) {
     const port = first + Math.floor(Math.random() * Math.max(1, low - first));
-    const server = createServer();
-    const bound = await new Promise((done) => {
-      server.once('error', () => done(false));
-      server.listen(port, '127.0.0.1', () => done(true));
-    });
-    if (bound) {
-      await new Promise((done) => server.close(done));
-      return port;
-    }
+    const sockets = spawnSync('ss', ['-Htan', `( sport = :${port} or dport = :${port} )`], { encoding: 'utf8' });
+    if (sockets.status === 0 && sockets.stdout.trim() === '') return port;
   }
 }
 
