@@ -26,7 +26,8 @@ Json id_of_unread(std::string_view text) { return answerable_id(bounded_json::to
 
 }  // namespace
 
-std::expected<std::string, PageRefusal> request_line(std::string_view label, Instance instance, std::string text) {
+std::expected<RequestLine, PageRefusal> request_line(std::string_view label, Instance instance, std::uint64_t number,
+                                                     std::string text) {
   // First of all: neither reader takes a lone surrogate, the one that finds the id of a text too
   // long to read included, and a request it cannot find the id of is never answered.
   bounded_json::replace_lone_surrogates(text);
@@ -44,7 +45,7 @@ std::expected<std::string, PageRefusal> request_line(std::string_view label, Ins
   auto cmd = read.value.find("cmd");
   if (cmd == read.value.end() || !cmd->is_string()) return refuse(std::move(id), "request without a command name");
   auto args = read.value.find("args");
-  std::string line = write_message(HostMessage{PageRequest{std::string(label), id, cmd->get<std::string>(),
+  std::string line = write_message(HostMessage{PageRequest{std::string(label), number, cmd->get<std::string>(),
                                                            args == read.value.end() ? Json::object() : std::move(*args),
                                                            instance}});
   // Only a window label as long as a request could take the line past what the program reads.
@@ -52,7 +53,7 @@ std::expected<std::string, PageRefusal> request_line(std::string_view label, Ins
     return refuse(std::move(id), "request too large with its window's label: " + std::to_string(line.size()) +
                                      " bytes, at most " + std::to_string(kMaxRequestLineBytes));
   }
-  return line;
+  return RequestLine{std::move(line), std::move(id)};
 }
 
 }  // namespace tavelin::host_protocol

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -17,8 +18,16 @@ struct PageRefusal {
   std::string error;
 };
 
+// A page's request as it goes to the program: under the host's `number` for it, not the page's
+// own id, which is kept to answer the page by.
+struct RequestLine {
+  std::string line;
+  Json page_id;
+};
+
 // The line that carries a page's text to the program as a request of the window `label` built
-// as `instance`, or why it is refused.
-std::expected<std::string, PageRefusal> request_line(std::string_view label, Instance instance, std::string text);
+// as `instance`, numbered `number`, or why it is refused.
+std::expected<RequestLine, PageRefusal> request_line(std::string_view label, Instance instance, std::uint64_t number,
+                                                     std::string text);
 
 }  // namespace tavelin::host_protocol

@@ -1,10 +1,12 @@
 // A window whose page is loaded again, or moves to another of the program's pages, starts with no
 // subscriptions of the document before it: a page cannot be relied on to end them as it goes, so
-// the program ends them itself. Another window's subscriptions stay.
+// the program ends them itself. Another window's subscriptions stay. Nor does an answer the
+// document before was still owed reach the next one, whose requests start from the same ids.
 import assert from 'node:assert/strict';
+import { join } from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 
-import { Desktop, invoke, waitFor } from './desktop.mjs';
+import { Desktop, invoke, isAlive, processesNamed, silentPrintSystem, waitFor } from './desktop.mjs';
 
 const EVENT = 'document-check';
 const settingsOptions = { label: 'settings', url: 'settings.html', title: 'Settings', width: 500, height: 420,
@@ -77,4 +79,42 @@ describe('a new document in a window', () => {
       assert.deepEqual(await reached(settings, kept), [kept, kept]);
     });
   }
+
+  test('an answer the document before was owed does not answer the next one\'s request of the same id', { timeout: 900000 }, async (t) => {
+    const printSystem = await silentPrintSystem(join(session.root, 'silent-cups.sock'));
+    t.after(() => printSystem.release());
+    const listers = () => processesNamed('tavelin-printers', `CUPS_SERVER=${printSystem.path}`);
+    session.launch([], { CUPS_SERVER: printSystem.path });
+    await session.connect();
+    const main = await session.page('index.html');
+    await waitFor('the page\'s own listing to give up',
+      async () => (await main.locator('#loading-screen').count()) === 0 && listers().length === 0);
+
+    // The listing waits on the print system up to its time limit: a machine too busy to load the
+    // page again by then leaves nothing owed, and the reload is tried again.
+    for (let attempt = 1; attempt <= 3; attempt += 1) {
+      await main.evaluate(() => window.__tavelinTransport.send(JSON.stringify({ id: 'owed', cmd: 'list_printers' })));
+      const [lister] = await waitFor('the owed listing to start', () => (listers().length === 1 ? listers() : null));
+      await main.reload();
+      await main.waitForFunction(() => window.__tavelinTransport);
+      await main.evaluate(() => {
+        window.__owed = [];
+        window.__tavelinTransport.onMessage((text) => {
+          const message = JSON.parse(text);
+          if (message.id === 'owed') window.__owed.push(message);
+        });
+        window.__tavelinTransport.send(JSON.stringify({ id: 'owed', cmd: 'plugin:path|join', args: { paths: ['a', 'b'] } }));
+      });
+      if (!isAlive(lister)) {
+        await waitFor('the listings to end', () => listers().length === 0);
+        continue;
+      }
+      // Held behind the owed listing's answer: once it is here, that answer has gone out too.
+      await waitFor('the answer to the new document\'s request',
+        () => main.evaluate(() => window.__owed.some((m) => m.ok && m.value === 'a/b')));
+      assert.deepEqual(await main.evaluate(() => window.__owed), [{ id: 'owed', ok: true, value: 'a/b' }]);
+      return;
+    }
+    t.skip('the page took longer to load again than a listing may wait, three times');
+  });
 });

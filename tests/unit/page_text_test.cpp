@@ -23,18 +23,20 @@ PageRequest read_back(const std::string& line) {
 }
 
 TEST(PageText, PassesARequestOnAsTheWindowsOwn) {
-  auto line = request_line("settings", 4, R"({"id":7,"cmd":"plugin:window|show","args":{"label":"main"},"label":"x"})");
+  auto line = request_line("settings", 4, 9, R"({"id":7,"cmd":"plugin:window|show","args":{"label":"main"},"label":"x"})");
   ASSERT_TRUE(line.has_value()) << line.error().error;
-  PageRequest request = read_back(*line);
+  PageRequest request = read_back(line->line);
   EXPECT_EQ(request.label, "settings");
   EXPECT_EQ(request.instance, 4u);
-  EXPECT_EQ(request.id, Json(7));
+  // Under the host's number; the page's own id stays with the host to answer the page by.
+  EXPECT_EQ(request.id, Json(9));
+  EXPECT_EQ(line->page_id, Json(7));
   EXPECT_EQ(request.cmd, "plugin:window|show");
   EXPECT_EQ(request.args, Json({{"label", "main"}}));
 
-  auto without_args = request_line("main", 4, R"({"id":"a","cmd":"list_printers"})");
+  auto without_args = request_line("main", 4, 9, R"({"id":"a","cmd":"list_printers"})");
   ASSERT_TRUE(without_args.has_value());
-  EXPECT_EQ(read_back(*without_args).args, Json::object());
+  EXPECT_EQ(read_back(without_args->line).args, Json::object());
 }
 
 // JSON.stringify writes a lone surrogate of a JavaScript string as an escape.
@@ -55,9 +57,9 @@ TEST(PageText, ALoneSurrogateArrivesAsTheReplacementCharacter) {
       {"an escaped backslash is no escape", R"(["\\ud800","\"\ud800"])", {"\\ud800", "\"\xEF\xBF\xBD"}},
   };
   for (const Case& c : cases) {
-    auto line = request_line("main", 4, text_with_args(c.args));
+    auto line = request_line("main", 4, 9, text_with_args(c.args));
     ASSERT_TRUE(line.has_value()) << c.name << ": " << line.error().error;
-    EXPECT_EQ(read_back(*line).args, c.expected) << c.name;
+    EXPECT_EQ(read_back(line->line).args, c.expected) << c.name;
   }
 }
 
@@ -94,7 +96,7 @@ TEST(PageText, RefusesWhatNoPageSendsWithAnAnswerBeforeReadingIt) {
        "request too large: 1048604 bytes, at most 1048576", 2},
   };
   for (const Case& c : cases) {
-    auto line = request_line("main", 4, c.text);
+    auto line = request_line("main", 4, 9, c.text);
     if (!c.error) {
       EXPECT_TRUE(line.has_value()) << c.name << ": " << line.error().error;
       continue;
@@ -111,12 +113,12 @@ TEST(PageText, APagesTextOfExactlyTheLimitPassesAndOneByteMoreIsRefused) {
   const std::size_t overhead = text_with_args(R"("")").size();
   const std::string fits = text_with_args('"' + std::string(kMaxRequestBytes - overhead, 'y') + '"');
   ASSERT_EQ(fits.size(), kMaxRequestBytes);
-  auto at_limit = request_line("main", 4, fits);
+  auto at_limit = request_line("main", 4, 9, fits);
   ASSERT_TRUE(at_limit.has_value()) << at_limit.error().error;
-  EXPECT_EQ(read_back(*at_limit).args.get<std::string>().size(), kMaxRequestBytes - overhead);
+  EXPECT_EQ(read_back(at_limit->line).args.get<std::string>().size(), kMaxRequestBytes - overhead);
 
   const std::string one_more = text_with_args('"' + std::string(kMaxRequestBytes - overhead + 1, 'y') + '"');
-  auto over = request_line("main", 4, one_more);
+  auto over = request_line("main", 4, 9, one_more);
   ASSERT_FALSE(over.has_value());
   EXPECT_EQ(over.error().id, Json(1));
   EXPECT_EQ(over.error().error, "request too large: 1048577 bytes, at most 1048576");
@@ -141,9 +143,9 @@ TEST(PageText, ATextTooLongToReadIsAnsweredByTheIdReadingWouldFind) {
     // Short enough to read whole, and the same fields with args past the bound.
     const std::string read = "{" + c.head + R"(,"args":"\ud800"})";
     const std::string unread = "{" + c.head + R"(,"args":"\ud800)" + std::string(kMaxRequestBytes, 'y') + R"("})";
-    auto whole = request_line("main", 4, read);
-    const Json read_id = whole ? read_back(*whole).id : whole.error().id;
-    auto too_long = request_line("main", 4, unread);
+    auto whole = request_line("main", 4, 9, read);
+    const Json read_id = whole ? whole->page_id : whole.error().id;
+    auto too_long = request_line("main", 4, 9, unread);
     ASSERT_FALSE(too_long.has_value()) << c.name;
     EXPECT_EQ(read_id, c.id) << c.name;
     EXPECT_EQ(too_long.error().id, c.id) << c.name;
@@ -158,11 +160,11 @@ TEST(PageText, TextsWithoutAnIdAreRefusedWithNothingToAnswer) {
       {"an id that is an object", R"({"id":{},"cmd":"list_printers"})"},
   };
   for (const auto& [name, text] : cases) {
-    auto line = request_line("main", 4, text);
+    auto line = request_line("main", 4, 9, text);
     ASSERT_FALSE(line.has_value()) << name;
     EXPECT_TRUE(line.error().id.is_null()) << name;
   }
-  auto no_command = request_line("main", 4, R"({"id":3,"cmd":5})");
+  auto no_command = request_line("main", 4, 9, R"({"id":3,"cmd":5})");
   ASSERT_FALSE(no_command.has_value());
   EXPECT_EQ(no_command.error().id, Json(3));
 }

@@ -31,7 +31,12 @@ QWebEnginePage* OwnPage::createWindow(WebWindowType) {
 WebWindow::WebWindow(const host_protocol::WindowCreation& creation, QWebEngineProfile* profile,
                      PageTransport::RequestHandler on_request, Report report)
     : transport_(new PageTransport(
-          std::move(on_request), [this] { report_(Kind::NewDocument); }, this)),
+          std::move(on_request),
+          [this] {
+            requests_.new_document();
+            report_(Kind::NewDocument);
+          },
+          this)),
       channel_(new QWebChannel(this)),
       report_(std::move(report)) {
   auto* page = new OwnPage(profile, this);

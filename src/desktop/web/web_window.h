@@ -5,6 +5,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "desktop/document_requests.h"
 #include "desktop/host_protocol.h"
 #include "desktop/web/page_transport.h"
 
@@ -33,6 +34,7 @@ class WebWindow : public QWebEngineView {
 
   host_protocol::WindowState state() const;
   void deliver(const QString& text) { transport_->deliver(text); }
+  host_protocol::DocumentRequests& requests() { return requests_; }
   void place(const host_protocol::WindowCreation& creation, QWidget* parent_window);
   void show_and_raise();
 
@@ -48,6 +50,7 @@ class WebWindow : public QWebEngineView {
   PageTransport* transport_;
   QWebChannel* channel_;
   Report report_;
+  host_protocol::DocumentRequests requests_;
 };
 
 }  // namespace tavelin::web

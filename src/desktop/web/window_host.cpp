@@ -110,7 +110,9 @@ void WindowHost::handle(const hp::SetTitle& set_title) {
 }
 
 void WindowHost::handle(const hp::Reply& reply) {
-  if (WebWindow* window = find(reply.label, reply.instance)) answer(*window, reply.id, reply.ok, reply.value);
+  WebWindow* window = find(reply.label, reply.instance);
+  if (!window) return;
+  if (auto page_id = window->requests().answered(reply.id)) answer(*window, *page_id, reply.ok, reply.value);
 }
 
 void WindowHost::handle(const hp::PageEvent& event) {
@@ -124,9 +126,10 @@ void WindowHost::on_page_text(const std::string& label, hp::Instance instance, c
   WebWindow* window = find(label, instance);
   // Only a page of the own origin speaks for a window; another could have taken the frame.
   if (!window || !is_own_origin(window->page()->url())) return;
-  auto line = hp::request_line(label, instance, text.toStdString());
+  auto line = hp::request_line(label, instance, window->requests().next_number(), text.toStdString());
   if (line) {
-    send_line(*line);
+    window->requests().sent(std::move(line->page_id));
+    send_line(line->line);
     return;
   }
   if (line.error().id.is_null()) {
