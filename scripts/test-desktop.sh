@@ -5,4 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-exec bash scripts/node-tests.sh desktop --test-concurrency=1 tests/e2e/*.test.mjs
+# Each file's desktop is its own (display, buses, print system, port), so two files run at once:
+# the tests spend most of their time waiting on the program, and one file at a time took the test
+# command past half an hour.
+exec bash scripts/node-tests.sh desktop --test-concurrency=2 tests/e2e/*.test.mjs
