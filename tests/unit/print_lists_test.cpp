@@ -134,10 +134,12 @@ WatchedListing watched(const std::function<Result<std::vector<std::string>>()>& 
   return {std::move(result), std::chrono::steady_clock::now() - start, kept};
 }
 
-// The lister's body, which first writes its process id to `pid_file`.
+// The lister's body, which first writes its process id to `pid_file`: whole or not at all, as
+// the file's existence is what the tests wait for before they read it.
 fs::path lister_writing_its_pid(const fs::path& folder, const fs::path& pid_file, const std::string& script) {
   fs::remove(pid_file);
-  return write_lister(folder, "echo $$ > '" + pid_file.string() + "'\n" + script);
+  const std::string pid = "'" + pid_file.string() + "'";
+  return write_lister(folder, "echo $$ > " + pid + ".part && mv " + pid + ".part " + pid + "\n" + script);
 }
 
 // Whether every process of the lister whose id is in `pid_file` has gone; killed ones are gone
