@@ -28,6 +28,8 @@ test_packages=(
   trayer xdotool dbus dbus-user-session notification-daemon
   # the desktop tests' own notification server, tray watcher and window closer
   python3-dbus python3-gi python3-xlib
+  # ss, which the desktop tests ask for the ports in use
+  iproute2
   chromium
   # the icon reduction and the script hashes
   python3-pil libssl-dev

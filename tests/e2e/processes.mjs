@@ -3,7 +3,6 @@
 import { spawn, spawnSync } from 'node:child_process';
 import { once } from 'node:events';
 import { readdirSync, readFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { basename } from 'node:path';
 import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -85,7 +84,8 @@ export function unusedPort() {
   for (;;) {
     const port = first + Math.floor(Math.random() * Math.max(1, low - first));
     const sockets = spawnSync('ss', ['-Htan', `( sport = :${port} or dport = :${port} )`], { encoding: 'utf8' });
-    if (sockets.status === 0 && sockets.stdout.trim() === '') return port;
+    if (sockets.status !== 0) throw new Error(`ss could not list the ports in use: ${sockets.error ?? sockets.stderr}`);
+    if (sockets.stdout.trim() === '') return port;
   }
 }
 
